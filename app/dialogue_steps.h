@@ -1,0 +1,30 @@
+#pragma once
+// The screen-and-keyboard patterns every operation is built from. They write at
+// the cursor in the colours in force; positions are (row, column) from 1.
+#include <string>
+#include <string_view>
+
+#include "platform/key.h"
+
+class ProgramState;
+
+// A boundary between two steps: a pending F1 throws Abandon, F2 throws ShowHelp.
+void step_boundary(ProgramState& state);
+// One pass of a key-polling loop, as often as needed until a key is there: the
+// boundary, then a blocking wait. Returns the key taken from the queue.
+Key next_key(ProgramState& state);
+
+void clear_field(ProgramState& state, int row, int column, int width);
+// Prompt at (row, 41) on a 39-blank field; the answer by the line editor's rules.
+std::string ask_text(ProgramState& state, int row, std::string_view prompt);
+// The typed line itself, echoed from the cursor; ended by Enter (UTF-8).
+std::string line_editor(ProgramState& state);
+
+enum class Overwrite { go_on, start_again };
+Overwrite confirm_overwrite(ProgramState& state, int row);
+void wait_for_t(ProgramState& state, int row, int column, std::string_view message);
+// 0 seconds: until a key. The key that ends the pause stays in the queue.
+void pause_for(ProgramState& state, int seconds);
+
+enum class Pause { none, one_second, until_key };
+void finish_operation(ProgramState& state, Pause pause);

@@ -1,0 +1,3 @@
+#include "app/operations.h"
+
+void capture_hardcopy(ProgramState&) {}

@@ -1,0 +1,3 @@
+#include "app/operations.h"
+
+void send_to_cnc(ProgramState&) {}

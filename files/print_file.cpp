@@ -1,0 +1,3 @@
+#include "app/operations.h"
+
+void print_file(ProgramState&) {}

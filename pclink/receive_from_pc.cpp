@@ -1,0 +1,3 @@
+#include "app/operations.h"
+
+void receive_from_pc(ProgramState&) {}

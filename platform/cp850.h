@@ -1,0 +1,13 @@
+#pragma once
+// Code page 850: the glyph of every byte value, control bytes included, so that
+// bytes from outside are always shown as characters and never reach the terminal
+// raw. Program texts are written in UTF-8 and decoded to the same glyphs.
+#include <string>
+#include <string_view>
+
+char32_t cp850_glyph(unsigned char byte);
+
+// UTF-8 text (the program's own texts and typed answers) as code points; a byte
+// that is not valid UTF-8 is taken as its code page 850 glyph.
+std::u32string decode_utf8(std::string_view text);
+std::string encode_utf8(std::u32string_view text);

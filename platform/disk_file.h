@@ -1,0 +1,48 @@
+#pragma once
+// A disk file named the way the operator types it (DOS names, drive letters),
+// read and written in blocks so that any size costs constant memory.
+// Text rules: a line ends in CR, an LF right after that CR belongs to the line
+// end, NUL bytes are dropped, and a CTRL+Z or the physical end ends the data.
+#include <string>
+#include <string_view>
+
+class DiskFile {
+public:
+    enum class Mode { read, write };
+
+    // Throws Failure: 52 for an empty name, 64 for a name DOS cannot hold, and the
+    // host's failure otherwise (53 not found, 76 path not found, 70, 61, ...).
+    static DiskFile open(std::string_view dos_name, Mode mode);
+
+    DiskFile(DiskFile&& other) noexcept;
+    DiskFile& operator=(DiskFile&& other) noexcept;
+    DiskFile(const DiskFile&) = delete;
+    DiskFile& operator=(const DiskFile&) = delete;
+    // Closes without reporting; call close() to learn of a failed last write.
+    ~DiskFile();
+
+    // Read mode: no byte left, or the next byte is CTRL+Z.
+    bool at_end();
+    // The next line without its end; throws Failure{62} when at the end.
+    std::string read_line();
+
+    // Write mode: the bytes as they are, and the bytes then CR LF.
+    void write_text(std::string_view bytes);
+    void write_line(std::string_view bytes);
+
+    // Flushes and closes; throws Failure when the last data cannot be written.
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+
+private:
+    DiskFile(int fd, Mode mode);
+    void fill();
+    void flush();
+
+    int fd_ = -1;
+    Mode mode_ = Mode::read;
+    std::string buffer_;
+    std::size_t position_ = 0;
+    bool physical_end_ = false;
+    bool data_ended_ = false;
+};

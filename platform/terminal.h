@@ -1,0 +1,14 @@
+#pragma once
+// Handing the real terminal to a child program (the editor, the shell) and
+// taking it back.
+#include "platform/text_screen.h"
+
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+    // The terminal leaves the program's control; the child's output begins at
+    // the cursor of the screen model.
+    virtual void hand_over(Position cursor) = 0;
+    // The program draws again; the whole model is repainted.
+    virtual void take_back() = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+#include <vector>
+
+#include "platform/terminal.h"
+
+// Records the hand-overs of the terminal to child programs.
+class FakeTerminal : public Terminal {
+public:
+    void hand_over(Position cursor) override {
+        handed_over = true;
+        cursors.push_back(cursor);
+    }
+    void take_back() override { handed_over = false; ++taken_back; }
+
+    bool handed_over = false;
+    int taken_back = 0;
+    std::vector<Position> cursors;
+};
