@@ -1,0 +1,5 @@
+#include "app/program.h"
+
+#include "platform/outcome.h"
+
+void run_program(ProgramState&) { throw ExitProgram{0}; }
