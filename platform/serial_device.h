@@ -4,7 +4,10 @@
 // a real tty or pseudo-terminal, the simulated one runs on a test's clock.
 #include <memory>
 
-class SerialDevice;
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+};
 
 class SerialPorts {
 public:
