@@ -11,4 +11,6 @@ public:
     virtual void hand_over(Position cursor) = 0;
     // The program draws again; the whole model is repainted.
     virtual void take_back() = 0;
+    // The bell, for a key the program refuses.
+    virtual void beep() = 0;
 };

@@ -11,8 +11,10 @@ public:
         cursors.push_back(cursor);
     }
     void take_back() override { handed_over = false; ++taken_back; }
+    void beep() override { ++beeps; }
 
     bool handed_over = false;
     int taken_back = 0;
+    int beeps = 0;
     std::vector<Position> cursors;
 };
