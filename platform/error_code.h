@@ -15,6 +15,7 @@ enum class ErrorCode : std::uint8_t {
     disk_full = 61,
     input_past_end = 62,
     bad_file_name = 64,
+    too_many_files = 67,
     device_unavailable = 68,
     buffer_overflow = 69,
     permission_denied = 70,
