@@ -1,3 +1,77 @@
-#include "app/operations.h"
+#include <string>
 
-void receive_from_cnc(ProgramState&) {}
+#include "app/dialogue_steps.h"
+#include "app/existence_probe.h"
+#include "app/operations.h"
+#include "app/program_state.h"
+
+namespace {
+
+constexpr char nul = 0;
+constexpr char line_feed = 10;
+constexpr char dc3 = 19;  // the controller's end of program
+
+// Steps 1 to 5: the name, and the overwrite question while the file exists.
+// N at the question asks for the name again.
+void ask_storage_name(ProgramState& state) {
+    for (;;) {
+        state.screen.set_colours(0, 11);
+        clear_field(state, 22, 1, 78);
+        state.screen.set_colours(15, 0);
+        state.file_name = ask_text(state, 15, "Fichier de stockage ");
+        if (!existence_probe(state, state.file_name)) break;
+        if (confirm_overwrite(state, 16) == Overwrite::go_on) break;
+    }
+    state.screen.set_colours(0, 11);
+    clear_field(state, 16, 45, 30);
+    state.screen.set_colours(15, 0);
+}
+
+// A complete line: shown alone on row 22 as a black band (15/0 in force), then
+// stored as it came.
+void store_line(ProgramState& state, const std::string& received_line) {
+    clear_field(state, 22, 1, 80);
+    state.screen.move_to(22, 1);
+    state.screen.write_bytes(std::string_view(received_line).substr(0, received_line.size() - 1));
+    state.file->write_text(received_line);
+}
+
+}  // namespace
+
+void receive_from_cnc(ProgramState& state) {
+    ask_storage_name(state);
+
+    state.error_trap.arm(Handler::general);
+    // Held by the program state from here, so that F1 and the general handler
+    // close it with the lines stored so far.
+    state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
+    wait_for_t(state, 22, 16, "TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT");
+    state.screen.set_colours(0, 11);
+    clear_field(state, 22, 1, 78);
+
+    state.channel.open_serial(state.cnc_line_settings, Direction::input);
+    state.screen.set_colours(15, 0);
+
+    // Every byte is looked at alone: a block read would lose the lines before a
+    // CTRL+Z that arrived in the same block, since the channel's end of data
+    // throws away what the read had gathered.
+    std::string received_line;
+    for (;;) {
+        const char received_char = state.channel.read_bytes(1).front();
+        step_boundary(state);
+        if (received_char == dc3) break;
+        if (received_char == nul) continue;
+        received_line += received_char;
+        if (received_char == line_feed) {
+            store_line(state, received_line);
+            received_line.clear();
+        }
+    }
+
+    // A line still being assembled at the end of the program is not stored.
+    state.file->close();
+    state.file.reset();
+    state.channel.read_bytes(state.channel.bytes_waiting());
+    state.channel.close_channel();
+    finish_operation(state, Pause::one_second);
+}

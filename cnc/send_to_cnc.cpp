@@ -1,3 +1,39 @@
-#include "app/operations.h"
+#include <string>
 
-void send_to_cnc(ProgramState&) {}
+#include "app/dialogue_steps.h"
+#include "app/operations.h"
+#include "app/program_state.h"
+#include "files/command_shell.h"
+
+namespace {
+
+constexpr char dc3[] = "\x13";  // tells the controller the program is complete
+
+}  // namespace
+
+void send_to_cnc(ProgramState& state) {
+    state.screen.set_colours(0, 11);
+    clear_field(state, 22, 1, 78);
+    state.screen.set_colours(15, 0);
+    state.file_name = ask_text(state, 17, "Fichier à transférer ");
+
+    state.error_trap.arm(Handler::general);
+    wait_for_t(state, 22, 17, "METTEZ LE NUM EN MODE CHARGEMENT ET TAPEZ SUR  T");
+    state.screen.set_colours(0, 11);
+    clear_field(state, 22, 1, 78);
+
+    // Opened only so that the port carries the controller's line parameters
+    // while the copy writes the file to it.
+    state.channel.open_serial(state.cnc_line_settings, Direction::output);
+    state.screen.set_colours(15, 0);
+    state.screen.move_to(23, 17);
+    state.screen.write_line(" TRANSFERT EN COURS VEUILLEZ PATIENTER S.V.P. ! ");
+    // The copy's outcome is its own message: the end of program goes out
+    // whatever it was, once the copy has ended.
+    run_command(state, "copy " + state.file_name + " " + state.settings.port_name);
+
+    state.channel.write_line(dc3);
+    // The closing CTRL+Z; one that cannot be written is reported as 24.
+    state.channel.close_channel();
+    finish_operation(state, Pause::one_second);
+}
