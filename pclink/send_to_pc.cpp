@@ -1,3 +1,44 @@
-#include "app/operations.h"
+#include <string>
 
-void send_to_pc(ProgramState&) {}
+#include "app/dialogue_steps.h"
+#include "app/operations.h"
+#include "app/program_state.h"
+#include "pclink/pc_link.h"
+
+namespace {
+
+constexpr char end_of_file[] = "\x1a";  // CTRL+Z: the receiver stores every line before it
+
+}  // namespace
+
+void send_to_pc(ProgramState& state) {
+    state.screen.set_colours(0, 11);
+    clear_field(state, 22, 1, 78);
+    state.screen.set_colours(15, 0);
+    state.file_name = ask_text(state, 16, "Fichier à transférer ");
+
+    state.error_trap.arm(Handler::general);
+    // Opened before the T wait, so that a missing file is reported before the
+    // other PC is made to wait, and nothing is sent.
+    state.file = DiskFile::open(state.file_name, DiskFile::Mode::read);
+    wait_for_t(state, 22, 17, "METTEZ LE PC EN MODE RECEPTION ET TAPEZ SUR  T");
+    state.screen.set_colours(0, 11);
+    clear_field(state, 22, 1, 78);
+    state.screen.set_colours(15, 0);
+
+    state.channel.open_serial(pc_line_settings(state.settings), Direction::output);
+    while (!state.file->at_end()) {
+        const std::string line = state.file->read_line();
+        state.channel.write_line(line);
+        echo_line(state, line);
+        step_boundary(state);
+    }
+    clear_field(state, 22, 1, 80);
+
+    state.channel.write_line(end_of_file);
+    state.file->close();
+    state.file.reset();
+    // Not quiet: its own CTRL+Z that cannot be written is reported as 24.
+    state.channel.close_channel();
+    finish_operation(state, Pause::one_second);
+}
