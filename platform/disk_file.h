@@ -3,6 +3,7 @@
 // read and written in blocks so that any size costs constant memory.
 // Text rules: a line ends in CR, an LF right after that CR belongs to the line
 // end, NUL bytes are dropped, and a CTRL+Z or the physical end ends the data.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,14 +36,16 @@ public:
     bool is_open() const { return fd_ >= 0; }
 
 private:
-    DiskFile(int fd, Mode mode);
-    void fill();
-    void flush();
+    DiskFile(int fd, Mode mode) : fd_(fd), mode_(mode) {}
+    // The next byte of the data without taking it; none at the data's end.
+    std::optional<char> peek();
+    // Writes the buffer out; 0 or the errno of the failed write.
+    int write_out();
+    void release();
 
     int fd_ = -1;
     Mode mode_ = Mode::read;
     std::string buffer_;
     std::size_t position_ = 0;
-    bool physical_end_ = false;
     bool data_ended_ = false;
 };

@@ -4,6 +4,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error_code.h"
+
 // Throws Failure: 52 for an empty name, 64 for a character DOS names may not
 // hold, 71 for a drive letter that is not mapped.
 std::string host_path(std::string_view dos_name);
+
+// The directory a drive letter stands for: NAVETTE_DRIVE_<letter> when set,
+// otherwise A: /media/floppy0, B: /media/floppy1, C: /. Throws Failure{71} for
+// a letter that is not mapped.
+std::string drive_directory(char letter);
+
+// True when the name begins with a drive letter and ":".
+bool has_drive(std::string_view dos_name);
+
+// The failure of a host call on path: as error_code_for_errno, except that a
+// missing file whose directory is missing as well is "path not found".
+ErrorCode error_code_for_path(int error_number, const std::string& path);
