@@ -61,7 +61,7 @@ TEST(HostPath, MapsSeparatorsFinalDotAndDrives) {
         {"a:PROG1", "/tmp/floppy-a/PROG1"},
         {"A:\\CN\\PROG.", "/tmp/floppy-a/CN/PROG"},
         {"A:", "/tmp/floppy-a"},
-        {"A:\\", "/tmp/floppy-a/"},
+        {"A:\\", "/tmp/floppy-a"},
         {"b:PROG1", "/tmp/floppy-b/PROG1"},
         {"B:", "/tmp/floppy-b"},
         {"c:\\TMP\\X", "/TMP/X"},
