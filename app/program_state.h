@@ -15,6 +15,7 @@
 struct CommSettings {
     std::string speed_text;
     std::string port_name;
+    bool operator==(const CommSettings&) const = default;
 };
 
 class ProgramState {
