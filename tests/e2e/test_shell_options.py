@@ -1,0 +1,39 @@
+"""The command line: --help and --version print and exit 0; anything else is
+refused with a usage on stderr and status 2."""
+
+import unittest
+
+import harness
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_prints_usage_on_stdout(self):
+        result = harness.run_direct(["--help"])
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("usage: navette", result.stdout)
+        self.assertIn("--version", result.stdout)
+        self.assertEqual(result.stderr, "")
+
+    def test_version_prints_the_version(self):
+        result = harness.run_direct(["--version"])
+        self.assertEqual(result.returncode, 0)
+        self.assertRegex(result.stdout, r"^navette \d+\.\d+\.\d+\n$")
+        self.assertEqual(result.stderr, "")
+
+    def test_bad_arguments_exit_2_with_usage_on_stderr(self):
+        for args in (["-x"], ["--helpme"], ["config.dat"], ["--help", "--version"], [""]):
+            with self.subTest(args=args):
+                result = harness.run_direct(args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, "")
+                self.assertIn("usage: navette", result.stderr)
+
+    def test_help_in_a_terminal_leaves_it_alone(self):
+        program = harness.start(self, args=["--help"])
+        self.assertEqual(program.wait_exit(), 0)
+        screen = program.wait_for("usage: navette")
+        self.assertEqual(screen.row_text(1).rstrip(), "usage: navette [--help | --version]")
+
+
+if __name__ == "__main__":
+    unittest.main()
