@@ -1,21 +1,356 @@
 #include "serial/serial_channel.h"
 
-#include "platform/error_code.h"
+#include <algorithm>
+#include <utility>
 
-struct SerialChannel::State {};
+#include "platform/error_code.h"
+#include "serial/settings_text.h"
+
+namespace {
+
+constexpr char ctrl_z = 26;
+// Bytes taken from the device's receive ring at a time.
+constexpr std::size_t inbox_block = 4096;
+
+// How long one character takes on the line, start and stop bits included.
+Millis char_time(const LineSettings& settings) {
+    unsigned bits = 1 + static_cast<unsigned>(settings.data_bits) + (settings.parity == Parity::none ? 0 : 1) +
+                    (settings.stop_bits == StopBits::one ? 1 : 2);
+    return std::max<Millis>(1, (bits * 1000 + settings.speed - 1) / std::max(1u, settings.speed));
+}
+
+// A transmitter whose modem lines are all on but that takes no byte for this
+// long is stuck (a peer that stopped reading a pseudo-terminal, a dead driver):
+// waiting on it for ever would freeze the program, so it counts as a time-out.
+Millis stall_limit(const LineSettings& settings) { return 2000 + 512 * char_time(settings); }
+
+}  // namespace
+
+struct SerialChannel::State {
+    LineSettings settings;
+    Direction direction = Direction::input;
+    std::unique_ptr<SerialDevice> device;
+    bool suspended = false;
+    // The port could not be taken back after a command: every use is a line error.
+    bool lost = false;
+
+    // Bytes taken from the device's ring, not yet read.
+    std::string inbox;
+    std::size_t inbox_at = 0;
+    std::optional<char> kept;
+    bool end_seen = false;
+
+    int column = 0;
+    bool last_was_cr = false;
+
+    std::size_t inbox_left() const { return inbox.size() - inbox_at; }
+};
 
 SerialChannel::SerialChannel(SerialPorts& ports, Events& events, Keyboard& keyboard)
     : ports_(ports), events_(events), keyboard_(keyboard) {}
 SerialChannel::~SerialChannel() = default;
-void SerialChannel::open_serial(std::string_view, Direction) { throw Failure{ErrorCode::device_unavailable}; }
-bool SerialChannel::is_open() const { return false; }
-std::string SerialChannel::read_bytes(std::size_t) { return {}; }
-std::size_t SerialChannel::bytes_waiting() { return 0; }
-bool SerialChannel::at_end() { return true; }
-std::string SerialChannel::read_line() { return {}; }
-void SerialChannel::write_text(std::string_view) {}
-void SerialChannel::write_line(std::string_view) {}
-void SerialChannel::close_channel(bool) {}
-void SerialChannel::suspend_ports() {}
-void SerialChannel::resume_ports() {}
-std::string SerialChannel::device_path() const { return {}; }
+
+void SerialChannel::open_serial(std::string_view settings_text, Direction direction) {
+    int port = settings_port(settings_text);
+    if (state_) throw Failure{ErrorCode::file_already_open};
+    auto state = std::make_unique<State>();
+    state->settings = parse_settings(settings_text);
+    state->direction = direction;
+    state->device = ports_.device_for(port);
+    state->device->open(state->settings);
+    if (!line_parameters_usable(state->settings)) {
+        state->device->close();
+        throw Failure{ErrorCode::bad_file_name};
+    }
+    state->device->start();
+    state_ = std::move(state);
+    if (!open_lines_up()) {
+        state_->device->close();
+        state_.reset();
+        throw Failure{ErrorCode::device_timeout};
+    }
+}
+
+bool SerialChannel::is_open() const { return state_ != nullptr; }
+
+SerialChannel::State& SerialChannel::usable() {
+    if (!state_ || state_->suspended) throw Failure{ErrorCode::bad_file_name_or_number};
+    if (state_->lost) throw Failure{ErrorCode::device_io_error};
+    return *state_;
+}
+
+// DSR and DCD, when watched, must both be on within the open time-out, each
+// counted from the moment it was first seen off. CTS is not awaited here.
+bool SerialChannel::open_lines_up() {
+    const LineSettings& settings = state_->settings;
+    SerialDevice& device = *state_->device;
+    std::optional<Millis> dsr_off_since;
+    std::optional<Millis> dcd_off_since;
+    for (;;) {
+        ModemLines lines = device.modem_lines();
+        Millis now = events_.now();
+        Millis deadline = forever;
+        bool all_on = true;
+        auto check = [&](bool watched, bool on, std::optional<Millis>& off_since) {
+            if (!watched || on) return;
+            all_on = false;
+            if (!off_since) off_since = now;
+            deadline = std::min(deadline, *off_since + settings.open_timeout);
+        };
+        check(settings.dsr_timeout != 0, lines.dsr, dsr_off_since);
+        check(settings.dcd_timeout != 0, lines.dcd, dcd_off_since);
+        if (all_on) return true;
+        if (now >= deadline) return false;
+        events_.wait_until(deadline);
+    }
+}
+
+void SerialChannel::report_errors() {
+    ReceiveErrors errors = state_->device->take_errors();
+    if (errors.line_error) throw Failure{ErrorCode::device_io_error};
+    if (errors.overflow) throw Failure{ErrorCode::buffer_overflow};
+}
+
+// Until the inbox holds a byte. No time-out, but F1 and F2 end the wait, and a
+// device that went away ends it with a line error instead of a wait for ever.
+void SerialChannel::wait_for_input() {
+    State& s = *state_;
+    if (s.inbox_left() > 0) return;
+    s.inbox.resize(inbox_block);
+    s.inbox_at = 0;
+    for (;;) {
+        std::size_t count = s.device->read(s.inbox.data(), inbox_block);
+        if (count > 0) {
+            s.inbox.resize(count);
+            return;
+        }
+        if (s.device->hung_up()) {
+            s.inbox.clear();
+            throw Failure{ErrorCode::device_io_error};
+        }
+        act_on_function_keys(keyboard_);
+        events_.wait_until(forever);
+    }
+}
+
+// One byte, or nothing at the end of the data (CTRL+Z in ASCII mode).
+std::optional<char> SerialChannel::read_byte() {
+    State& s = usable();
+    if (s.kept) return std::exchange(s.kept, std::nullopt);
+    if (s.end_seen) return std::nullopt;
+    report_errors();
+    wait_for_input();
+    char byte = s.inbox[s.inbox_at++];
+    if (s.settings.ascii && byte == ctrl_z) {
+        s.end_seen = true;
+        return std::nullopt;
+    }
+    return byte;
+}
+
+std::string SerialChannel::read_bytes(std::size_t count) {
+    State& s = usable();
+    std::string bytes;
+    bytes.reserve(count);
+    while (bytes.size() < count) {
+        if (s.kept) {
+            bytes += *std::exchange(s.kept, std::nullopt);
+            continue;
+        }
+        if (s.end_seen) throw Failure{ErrorCode::input_past_end};
+        report_errors();
+        wait_for_input();
+        std::string_view block(s.inbox.data() + s.inbox_at, std::min(count - bytes.size(), s.inbox_left()));
+        if (s.settings.ascii) {
+            if (std::size_t end = block.find(ctrl_z); end != std::string_view::npos) {
+                s.inbox_at += end + 1;
+                s.end_seen = true;
+                throw Failure{ErrorCode::input_past_end};
+            }
+        }
+        bytes += block;
+        s.inbox_at += block.size();
+    }
+    return bytes;
+}
+
+std::size_t SerialChannel::bytes_waiting() {
+    State& s = usable();
+    return s.device->received() + s.inbox_left() + (s.kept ? 1 : 0);
+}
+
+bool SerialChannel::at_end() {
+    State& s = usable();
+    if (!s.settings.ascii) return bytes_waiting() == 0;
+    if (s.end_seen) return true;
+    if (s.kept) return false;
+    s.kept = read_byte();
+    return !s.kept;
+}
+
+std::string SerialChannel::read_line() {
+    std::string line;
+    std::optional<char> byte = read_byte();
+    if (!byte) throw Failure{ErrorCode::input_past_end};
+    while (byte && *byte != '\r') {
+        if (*byte == '\n') {
+            line += '\n';
+            byte = read_byte();
+            // LF then CR is not a line end: both stay in the line.
+            if (byte && *byte == '\r') {
+                line += '\r';
+                byte = read_byte();
+            }
+            continue;
+        }
+        if (*byte != '\0') line += *byte;
+        byte = read_byte();
+    }
+    return line;
+}
+
+void SerialChannel::write_text(std::string_view text) {
+    State& s = usable();
+    const LineSettings& settings = s.settings;
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        bool after_cr = std::exchange(s.last_was_cr, c == '\r');
+        if (settings.explicit_binary) {
+            bytes += c;
+        } else if (!settings.ascii) {
+            bytes += c;
+            if (c == '\r' && settings.lf_after_cr) bytes += '\n';
+        } else if (c == '\t') {
+            do {
+                bytes += ' ';
+                ++s.column;
+            } while (s.column % 8 != 0);
+        } else if (c == '\r') {
+            bytes += '\r';
+            if (settings.lf_after_cr) bytes += '\n';
+            s.column = 0;
+        } else if (c == '\n') {
+            if (!after_cr) bytes += '\n';
+        } else if (c == '\b') {
+            bytes += c;
+            s.column = std::max(0, s.column - 1);
+        } else {
+            bytes += c;
+            if (static_cast<unsigned char>(c) >= 32) ++s.column;
+        }
+    }
+    switch (transmit(bytes)) {
+    case LineWait::ready: return;
+    case LineWait::timed_out: throw Failure{ErrorCode::device_timeout};
+    case LineWait::hung_up: throw Failure{ErrorCode::device_io_error};
+    }
+}
+
+void SerialChannel::write_line(std::string_view text) {
+    write_text(text);
+    write_text("\r");
+}
+
+// Hands bytes to the transmit ring as room comes, each block waiting for the
+// watched modem lines with their time-outs.
+SerialChannel::LineWait SerialChannel::transmit(std::string_view bytes) {
+    SerialDevice& device = *state_->device;
+    while (!bytes.empty()) {
+        LineWait wait = wait_on_line([&] { return device.transmit_room() > 0; });
+        if (wait != LineWait::ready) return wait;
+        bytes.remove_prefix(device.write(bytes));
+    }
+    return LineWait::ready;
+}
+
+// Waits until ready() holds with every watched line on. A watched line still
+// off when its time-out has run out since the wait began is a time-out.
+template <class Ready>
+SerialChannel::LineWait SerialChannel::wait_on_line(Ready ready) {
+    const LineSettings& settings = state_->settings;
+    SerialDevice& device = *state_->device;
+    Millis start = events_.now();
+    Millis moved_at = start;
+    std::size_t pending = device.transmit_pending();
+    for (;;) {
+        if (device.hung_up()) return LineWait::hung_up;
+        ModemLines lines = device.modem_lines();
+        Millis now = events_.now();
+        Millis deadline = forever;
+        bool all_on = true;
+        auto check = [&](std::uint16_t timeout, bool on) {
+            if (timeout == 0 || on) return;
+            all_on = false;
+            deadline = std::min(deadline, start + timeout);
+        };
+        check(settings.cts_timeout, lines.cts);
+        check(settings.dsr_timeout, lines.dsr);
+        check(settings.dcd_timeout, lines.dcd);
+        if (all_on && ready()) return LineWait::ready;
+        if (now >= deadline) return LineWait::timed_out;
+        if (std::size_t left = device.transmit_pending(); !all_on || left < pending) {
+            moved_at = now;
+            pending = left;
+        }
+        if (all_on) {
+            Millis stalled = moved_at + stall_limit(settings);
+            if (now >= stalled) return LineWait::timed_out;
+            deadline = std::min(deadline, stalled);
+        }
+        events_.wait_until(deadline);
+    }
+}
+
+// Until everything written has left the line. A line that stays off past its
+// time-out, or a device gone, ends the wait silently: what is left is dropped.
+void SerialChannel::drain() {
+    SerialDevice& device = *state_->device;
+    if (wait_on_line([&] { return device.transmit_pending() == 0; }) != LineWait::ready) return;
+    // The last characters still pass through the UART's FIFO and shift register.
+    Millis until = events_.now() + 20 * char_time(state_->settings);
+    while (events_.now() < until) events_.wait_until(until);
+}
+
+void SerialChannel::close_channel(bool quiet) {
+    if (!state_) return;
+    State& s = *state_;
+    LineWait last = LineWait::ready;
+    if (!s.suspended && !s.lost) {
+        if (s.settings.ascii && s.direction == Direction::output) last = transmit(std::string_view(&ctrl_z, 1));
+        if (last == LineWait::ready) drain();
+    }
+    s.device->close();
+    state_.reset();
+    if (quiet) return;
+    if (last == LineWait::timed_out) throw Failure{ErrorCode::device_timeout};
+    if (last == LineWait::hung_up) throw Failure{ErrorCode::device_io_error};
+}
+
+void SerialChannel::suspend_ports() {
+    if (!state_ || state_->suspended || state_->lost) return;
+    drain();
+    State& s = *state_;
+    s.device->suspend();
+    s.suspended = true;
+    s.inbox.clear();
+    s.inbox_at = 0;
+    s.kept.reset();
+}
+
+void SerialChannel::resume_ports() {
+    if (!state_ || !state_->suspended) return;
+    State& s = *state_;
+    s.suspended = false;
+    if (!s.device->resume()) {
+        s.lost = true;
+        return;
+    }
+    s.column = 0;
+    s.last_was_cr = false;
+    // A line that stays off is not reported here: the next write reports it
+    // with its own time-out.
+    open_lines_up();
+}
+
+std::string SerialChannel::device_path() const { return state_ ? state_->device->path() : std::string{}; }

@@ -4,6 +4,7 @@
 // as Failure{ErrorCode}. Waits block (never spin) and watch the keyboard: a
 // pending F1 or F2 ends a read that waits for a byte (Abandon / ShowHelp).
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,18 @@ public:
 
 private:
     struct State;
+    enum class LineWait { ready, timed_out, hung_up };
+
+    State& usable();
+    void report_errors();
+    void wait_for_input();
+    std::optional<char> read_byte();
+    LineWait transmit(std::string_view bytes);
+    template <class Ready>
+    LineWait wait_on_line(Ready ready);
+    bool open_lines_up();
+    void drain();
+
     SerialPorts& ports_;
     Events& events_;
     Keyboard& keyboard_;

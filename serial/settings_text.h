@@ -1,0 +1,18 @@
+#pragma once
+// Settings texts: "COMn:" then speed, parity, data bits, stop bits and options,
+// for example "COM1:9600,e,7,1,asc,rb16384,rs,cs100,cd100,ds100".
+#include <string_view>
+
+#include "platform/serial_settings.h"
+
+// The port the text names (1 or 2). Throws Failure 52 for an empty text and 64
+// when it does not begin with "COM1:" or "COM2:".
+int settings_port(std::string_view text);
+
+// Reads the whole text. Throws Failure 52 or 64 (see settings_port) and 64 for a
+// malformed field or option. Pure: it touches no device.
+LineSettings parse_settings(std::string_view text);
+
+// Whether the line can run with these parameters: one of the eleven speeds, and
+// no parity bit with 8 data bits. Checked only once the port is held.
+bool line_parameters_usable(const LineSettings& settings);

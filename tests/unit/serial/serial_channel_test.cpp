@@ -1,0 +1,465 @@
+// The serial channel over a simulated port on the test's clock.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/outcome.h"
+#include "tests/support/test_state.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+constexpr const char* cnc_text = "COM1:9600,e,7,1,asc,rb16384,rs,cs100,cd100,ds100";
+constexpr const char* hardcopy_text = "COM1:9600,n,8,1,rb16384,rs,cs100,cd100,ds100";
+
+std::optional<int> failure_of(auto&& step) {
+    try {
+        step();
+    } catch (const Failure& failure) {
+        return number_of(failure.code);
+    }
+    return std::nullopt;
+}
+
+class ChannelTest : public ::testing::Test {
+protected:
+    TestState t;
+    SerialChannel& channel = t.state.channel;
+    SimulatedPort& com1 = t.ports.port(1);
+
+    void open(std::string_view text, Direction direction = Direction::input) { channel.open_serial(text, direction); }
+};
+
+// --- opening
+
+struct OpenCase {
+    const char* text;
+    int code;
+};
+
+TEST_F(ChannelTest, OpenRefusesBadTexts) {
+    const OpenCase cases[] = {
+        {"", 52},
+        {":9600,n,8,1,asc,rb16384,rs,cs100,cd100,ds100", 64},  // no port chosen
+        {"COM3:9600", 64},
+        {"COM1:14400,n,8,1", 64},
+        {"COM1:9600,e,8,1", 64},
+        {"COM1:9600,x", 64},
+    };
+    for (auto [text, code] : cases) {
+        EXPECT_EQ(failure_of([&] { open(text); }), code) << text;
+        EXPECT_FALSE(channel.is_open()) << text;
+        EXPECT_FALSE(com1.is_open()) << text;
+    }
+}
+
+TEST_F(ChannelTest, OpensTheProgramTextsWithTheirLine) {
+    open(cnc_text);
+    EXPECT_TRUE(channel.is_open());
+    EXPECT_TRUE(com1.is_open());
+    EXPECT_TRUE(com1.dtr());
+    EXPECT_FALSE(com1.rts());  // "rs"
+    EXPECT_EQ(com1.settings().speed, 9600u);
+    EXPECT_EQ(com1.settings().receive_buffer, 16384u);
+}
+
+TEST_F(ChannelTest, RtsIsRaisedWithoutRs) {
+    open("COM2:1200,n,8,1,ds0");
+    EXPECT_TRUE(t.ports.port(2).rts());
+    EXPECT_FALSE(com1.is_open());
+}
+
+TEST_F(ChannelTest, ASecondOpenOfAnOpenChannelIs55) {
+    open(cnc_text);
+    EXPECT_EQ(failure_of([&] { open("COM1:9600,x"); }), 55);  // busy before the text is parsed
+    EXPECT_TRUE(channel.is_open());
+}
+
+TEST_F(ChannelTest, SpeedAndParityAreCheckedAfterThePortIsFound) {
+    com1.fail_open(ErrorCode::device_unavailable);
+    EXPECT_EQ(failure_of([&] { open("COM1:14400"); }), 68);
+    EXPECT_EQ(failure_of([&] { open("COM1:9600,q"); }), 64);  // a malformed text comes first
+    com1.fail_open(ErrorCode::file_already_open);
+    EXPECT_EQ(failure_of([&] { open("COM1:9600,e,8"); }), 55);
+}
+
+TEST_F(ChannelTest, ABusyOrMissingPortLeavesTheChannelClosed) {
+    const ErrorCode codes[] = {ErrorCode::device_unavailable, ErrorCode::file_already_open,
+                               ErrorCode::permission_denied};
+    for (ErrorCode code : codes) {
+        com1.fail_open(code);
+        EXPECT_EQ(failure_of([&] { open(cnc_text); }), number_of(code));
+        EXPECT_FALSE(channel.is_open());
+    }
+    com1.fail_open(std::nullopt);
+    open(cnc_text);
+    EXPECT_TRUE(channel.is_open());
+}
+
+TEST_F(ChannelTest, OpenWaitsForDsrAndDcdThenTimesOut) {
+    com1.set_lines({.cts = true, .dsr = false, .dcd = true});
+    EXPECT_EQ(failure_of([&] { open(cnc_text); }), 24);
+    EXPECT_EQ(t.events.now(), 1000);  // 10 x the larger of 100 and 100
+    EXPECT_FALSE(channel.is_open());
+    EXPECT_FALSE(com1.is_open());
+}
+
+TEST_F(ChannelTest, OpenSucceedsWhenTheLinesComeUpInTime) {
+    com1.set_lines({.cts = false, .dsr = false, .dcd = false});
+    com1.lines_at(999, {.cts = false, .dsr = true, .dcd = true});
+    open(cnc_text);  // CTS is not awaited at open
+    EXPECT_TRUE(channel.is_open());
+    EXPECT_EQ(t.events.now(), 999);
+}
+
+TEST_F(ChannelTest, UnwatchedLinesAreNotAwaited) {
+    com1.set_lines({.cts = false, .dsr = false, .dcd = false});
+    open("COM1:9600,n,8,1,ds0");  // DCD unwatched by default
+    EXPECT_TRUE(channel.is_open());
+    EXPECT_EQ(t.events.now(), 0);
+}
+
+// --- reading
+
+TEST_F(ChannelTest, ReadLineOfTheSerialLine) {
+    open(cnc_text);
+    com1.send("AB\r\nC\r\x1a");
+    EXPECT_EQ(channel.read_line(), "AB");
+    EXPECT_EQ(channel.read_line(), "\nC");
+    EXPECT_TRUE(channel.at_end());
+    EXPECT_TRUE(channel.at_end());
+    EXPECT_EQ(failure_of([&] { channel.read_line(); }), 62);
+}
+
+struct LineCase {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST_F(ChannelTest, ReadLineRules) {
+    const LineCase cases[] = {
+        {"A\n\rB\r"s, {"A\n\rB"}},      // LF then CR does not end the line
+        {"A\nB\r"s, {"A\nB"}},          // an LF stays in the line
+        {"A\0B\0\r"s, {"AB"}},          // NUL bytes are dropped
+        {"AB\x1a"s, {"AB"}},            // end of data ends the last line
+        {"\r\r"s, {"", ""}},            // empty lines
+        {"\0\x1a"s, {""}},              // a dropped NUL is still a byte read
+        {std::string(40000, 'x') + "\r", {std::string(40000, 'x')}},  // no length limit
+    };
+    for (const auto& [bytes, lines] : cases) {
+        TestState local;
+        local.state.channel.open_serial("COM1:9600,e,7,1,asc,rb65535,rs,cs100,cd100,ds100", Direction::input);
+        local.events.at(1, [&] { local.ports.port(1).send(bytes.substr(0, 30000)); });
+        local.events.at(2, [&] { local.ports.port(1).send(bytes.substr(std::min<std::size_t>(30000, bytes.size()))); });
+        for (const std::string& line : lines) EXPECT_EQ(local.state.channel.read_line(), line);
+    }
+}
+
+TEST_F(ChannelTest, ReadBytesStopsAtCtrlZInAscii) {
+    open(cnc_text);
+    com1.send("AB\x1a" "CD");
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(3); }), 62);
+    EXPECT_TRUE(channel.at_end());
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 62);
+}
+
+TEST_F(ChannelTest, ReadBytesInBinaryTakesEveryValue) {
+    open(hardcopy_text);
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    com1.send(all);
+    EXPECT_EQ(channel.read_bytes(256), all);
+    EXPECT_EQ(channel.read_bytes(0), "");
+}
+
+TEST_F(ChannelTest, ReadBytesWaitsForEveryByte) {
+    open(hardcopy_text);
+    com1.send_at(100, "AB");
+    com1.send_at(250, "CD");
+    EXPECT_EQ(channel.read_bytes(3), "ABC");
+    EXPECT_EQ(t.events.now(), 250);
+    EXPECT_EQ(channel.bytes_waiting(), 1u);
+}
+
+TEST_F(ChannelTest, AReadThatNeverGetsAByteEndsOnF1) {
+    open(hardcopy_text);
+    t.keyboard.enable_function_keys();
+    t.events.press_at(5000, {keys::f1});
+    EXPECT_THROW(channel.read_bytes(1), Abandon);
+    EXPECT_EQ(t.events.now(), 5000);
+}
+
+TEST_F(ChannelTest, F2PendingWhileDataIsThereDoesNotStopTheRead) {
+    open(hardcopy_text);
+    t.keyboard.enable_function_keys();
+    t.keyboard.press(keys::f2);
+    com1.send("X");
+    EXPECT_EQ(channel.read_bytes(1), "X");
+    EXPECT_THROW(channel.read_bytes(1), ShowHelp);
+}
+
+TEST_F(ChannelTest, AtEndInAsciiKeepsTheByteItRead) {
+    open(cnc_text);
+    com1.send("Q\r");
+    EXPECT_FALSE(channel.at_end());
+    EXPECT_EQ(channel.bytes_waiting(), 2u);  // the kept byte counts
+    EXPECT_EQ(channel.read_line(), "Q");
+    EXPECT_EQ(channel.bytes_waiting(), 0u);
+}
+
+TEST_F(ChannelTest, AtEndInBinaryIsAnEmptyBufferAndNeverWaits) {
+    open(hardcopy_text);
+    EXPECT_TRUE(channel.at_end());
+    com1.send("\x1a");
+    EXPECT_FALSE(channel.at_end());
+    EXPECT_EQ(channel.read_bytes(1), "\x1a");
+    EXPECT_TRUE(channel.at_end());
+    EXPECT_EQ(t.events.now(), 0);
+}
+
+TEST_F(ChannelTest, LineErrorComesBeforeOverflowAndBothClear) {
+    open("COM1:9600,n,8,1,rb4,rs,cs100,cd100,ds100");
+    com1.send("abcdef");  // two bytes dropped on a 4-byte ring
+    com1.send_faulty('g', Fault::framing);
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 57);
+    EXPECT_EQ(channel.read_bytes(4), "abcd");  // the bytes stay
+    EXPECT_TRUE(channel.at_end());
+}
+
+TEST_F(ChannelTest, OverflowIsReportedOnceAtTheNextRead) {
+    open("COM1:9600,n,8,1,rb4,rs,cs100,cd100,ds100");
+    com1.send("abcdef");
+    EXPECT_EQ(channel.bytes_waiting(), 4u);
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 69);
+    EXPECT_EQ(channel.read_bytes(4), "abcd");
+}
+
+struct FaultCase {
+    const char* text;
+    Fault fault;
+    std::optional<int> code;
+    char stored;
+};
+
+TEST_F(ChannelTest, ReceiverErrors) {
+    const FaultCase cases[] = {
+        {"COM1:9600,e,7,1,rs", Fault::framing, 57, static_cast<char>('a' | 0x80)},
+        {"COM1:9600,e,7,1,rs", Fault::overrun, 57, static_cast<char>('a' | 0x80)},
+        {"COM1:9600,e,7,1,rs", Fault::brk, 57, static_cast<char>(0x80)},
+        {"COM1:9600,e,7,1,rs", Fault::parity, std::nullopt, 'a'},       // ignored without "pe"
+        {"COM1:9600,e,7,1,rs,pe", Fault::parity, 57, static_cast<char>('a' | 0x80)},
+        {"COM1:9600,n,8,1,rs,pe", Fault::parity, std::nullopt, 'a'},    // no parity bit
+    };
+    for (auto [text, fault, code, stored] : cases) {
+        TestState local;
+        local.state.channel.open_serial(text, Direction::input);
+        local.ports.port(1).send_faulty('a', fault);
+        EXPECT_EQ(failure_of([&] { local.state.channel.bytes_waiting(); }), std::nullopt);
+        EXPECT_EQ(failure_of([&] { EXPECT_EQ(local.state.channel.read_bytes(1), std::string(1, stored)); }), code)
+            << text;
+        if (code) {
+            EXPECT_EQ(local.state.channel.read_bytes(1), std::string(1, stored)) << text;
+        }
+    }
+}
+
+TEST_F(ChannelTest, AHangUpEndsAWaitingReadWithALineError) {
+    open(hardcopy_text);
+    com1.hang_up_at(300);
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 57);
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 57);  // and stays so
+}
+
+// --- writing
+
+struct WriteCase {
+    const char* text;
+    std::string settings;
+    std::string written;
+    std::string sent;
+};
+
+TEST_F(ChannelTest, TextRules) {
+    const std::string ascii = "COM1:9600,n,8,1,asc,rs";
+    const std::string binary = "COM1:9600,n,8,1,rs";
+    const WriteCase cases[] = {
+        {"write_line X", ascii, "X\r", "X\r"},
+        {"LF after CR dropped", ascii, "A\r\nB", "A\rB"},
+        {"other LF sent", ascii, "A\nB", "A\nB"},
+        {"TAB at column 3", ascii, "abc\t|", "abc     |"},
+        {"TAB at column 8 gives 8", ascii, "12345678\t|", "12345678        |"},
+        {"TAB after BS", ascii, "ab\b\t|", "ab\b       |"},
+        {"BS never below 0", ascii, "\b\b\t|", "\b\b        |"},
+        {"control chars keep the column", ascii, "a\x01\t|", "a\x01       |"},
+        {"CR resets the column", ascii, "abc\rx\t|", "abc\rx       |"},
+        {"lf in ascii", ascii + ",lf", "A\rB", "A\r\nB"},
+        {"lf and LF after CR", ascii + ",lf", "A\r\nB", "A\r\nB"},
+        {"binary keeps TAB and LF", binary, "a\t\r\n", "a\t\r\n"},
+        {"lf in default binary", binary + ",lf", "A\rB", "A\r\nB"},
+        {"explicit bin ignores lf", binary + ",bin,lf", "A\rB", "A\rB"},
+    };
+    for (const auto& [name, settings, written, sent] : cases) {
+        TestState local;
+        local.state.channel.open_serial(settings, Direction::input);
+        local.state.channel.write_text(written);
+        EXPECT_EQ(local.ports.port(1).transmitted(), sent) << name;
+    }
+}
+
+TEST_F(ChannelTest, WriteLineEndsWithCrAlone) {
+    open(cnc_text, Direction::output);
+    channel.write_line("X");
+    channel.write_text("\nY");  // the LF right after that CR is not sent
+    EXPECT_EQ(com1.transmitted(), "X\rY");
+}
+
+TEST_F(ChannelTest, AWriteWaitsForAWatchedLineThenTimesOut) {
+    open(cnc_text, Direction::output);
+    com1.set_lines({.cts = true, .dsr = true, .dcd = false});
+    EXPECT_EQ(failure_of([&] { channel.write_text("A"); }), 24);
+    EXPECT_EQ(t.events.now(), 100);
+    EXPECT_EQ(com1.transmitted(), "");
+}
+
+TEST_F(ChannelTest, AWriteGoesOnWhenTheLineComesBackInTime) {
+    open(cnc_text, Direction::output);
+    com1.set_lines({.cts = true, .dsr = false, .dcd = true});
+    com1.lines_at(80, {});
+    channel.write_text("AB");
+    ASSERT_EQ(com1.sent().size(), 2u);
+    EXPECT_EQ(com1.sent()[0], (SentByte{80, 'A'}));
+}
+
+TEST_F(ChannelTest, CtsIsUnwatchedWithRsAloneAndWatchedWithCs) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"COM1:9600,n,8,1,rs,ds0", std::nullopt},
+        {"COM1:9600,n,8,1,rs,cs100,ds0", 24},
+        {"COM1:9600,n,8,1,cs100,rs,ds0", 24},
+        {"COM1:9600,n,8,1,ds0", 24},  // CTS watched by default, 1000 ms
+    };
+    for (auto [text, code] : cases) {
+        TestState local;
+        local.ports.port(1).set_lines({.cts = false, .dsr = true, .dcd = true});
+        local.state.channel.open_serial(text, Direction::output);
+        EXPECT_EQ(failure_of([&] { local.state.channel.write_text("A"); }), code) << text;
+    }
+}
+
+TEST_F(ChannelTest, TransmitHoldKeepsBytesUntilTheLinesAreBack) {
+    open("COM1:9600,n,8,1,rs,cs100,tb4,ds0", Direction::output);
+    com1.set_lines({.cts = false});
+    com1.lines_at(50, {});
+    channel.write_text("0123456789");
+    EXPECT_EQ(com1.transmitted(), "0123456789");
+    EXPECT_EQ(com1.sent().front().time, 50);
+}
+
+TEST_F(ChannelTest, AStuckTransmitterIsATimeOutNotAHang) {
+    open("COM1:9600,n,8,1,rs,tb4,ds0", Direction::output);
+    com1.stop_transmitter(true);
+    EXPECT_EQ(failure_of([&] { channel.write_text("0123456789"); }), 24);
+}
+
+// --- closing
+
+TEST_F(ChannelTest, ClosingSendsCtrlZOnlyOnAnAsciiOutputChannel) {
+    const std::tuple<const char*, Direction, std::string> cases[] = {
+        {cnc_text, Direction::output, "\x1a"},
+        {cnc_text, Direction::input, ""},
+        {hardcopy_text, Direction::output, ""},
+    };
+    for (const auto& [text, direction, sent] : cases) {
+        TestState local;
+        local.state.channel.open_serial(text, direction);
+        local.state.channel.close_channel();
+        EXPECT_EQ(local.ports.port(1).transmitted(), sent) << text;
+        EXPECT_FALSE(local.ports.port(1).is_open());
+        EXPECT_FALSE(local.ports.port(1).dtr());
+        EXPECT_FALSE(local.state.channel.is_open());
+        local.state.channel.open_serial(text, direction);  // free again at once
+    }
+}
+
+TEST_F(ChannelTest, ACtrlZThatCannotGoOutIs24AfterThePortIsGivenBack) {
+    open(cnc_text, Direction::output);
+    com1.set_lines({.cts = false, .dsr = true, .dcd = true});
+    EXPECT_EQ(failure_of([&] { channel.close_channel(); }), 24);
+    EXPECT_FALSE(channel.is_open());
+    EXPECT_FALSE(com1.is_open());
+}
+
+TEST_F(ChannelTest, AQuietCloseNeverRaises) {
+    open(cnc_text, Direction::output);
+    com1.set_lines({.cts = false, .dsr = true, .dcd = true});
+    EXPECT_EQ(failure_of([&] { channel.close_channel(true); }), std::nullopt);
+    EXPECT_FALSE(com1.is_open());
+    open(cnc_text, Direction::output);
+    com1.hang_up();
+    EXPECT_EQ(failure_of([&] { channel.close_channel(true); }), std::nullopt);
+    EXPECT_FALSE(channel.is_open());
+}
+
+TEST_F(ChannelTest, TheDrainStopsSilentlyWhenALineStaysOff) {
+    open("COM1:9600,n,8,1,rs,cs100,ds0", Direction::output);
+    com1.stop_transmitter(true);
+    channel.write_text("abc");  // in the ring, not yet on the line
+    com1.set_lines({.cts = false});
+    com1.stop_transmitter(false);
+    EXPECT_EQ(failure_of([&] { channel.close_channel(); }), std::nullopt);
+    EXPECT_EQ(t.events.now(), 100);
+    EXPECT_EQ(com1.transmitted(), "");
+    EXPECT_FALSE(com1.is_open());
+}
+
+TEST_F(ChannelTest, TheDrainWaitsForTheLastBytes) {
+    open("COM1:9600,n,8,1,rs,cs100,ds0", Direction::output);
+    com1.stop_transmitter(true);
+    channel.write_text("abc");
+    t.events.at(70, [&] { com1.stop_transmitter(false); });
+    channel.close_channel();
+    EXPECT_EQ(com1.transmitted(), "abc");
+    EXPECT_EQ(com1.sent().back().time, 70);
+    EXPECT_GT(t.events.now(), 70);  // a moment for the last byte to leave the line
+}
+
+// --- handing the port to a command
+
+TEST_F(ChannelTest, SuspendReleasesThePortAndResumeTakesItBack) {
+    com1.set_path("/tmp/navette-com1");
+    open(cnc_text, Direction::output);
+    com1.send("lost");
+    channel.suspend_ports();
+    EXPECT_FALSE(com1.is_open());
+    EXPECT_TRUE(com1.is_suspended());
+    EXPECT_TRUE(com1.dtr());
+    EXPECT_FALSE(com1.rts());
+    EXPECT_EQ(channel.device_path(), "/tmp/navette-com1");
+    channel.resume_ports();
+    EXPECT_TRUE(com1.is_open());
+    EXPECT_EQ(com1.starts(), 2);
+    EXPECT_EQ(channel.bytes_waiting(), 0u);  // unread bytes were lost
+    channel.write_line("OK");
+    EXPECT_EQ(com1.transmitted(), "OK\r");
+}
+
+TEST_F(ChannelTest, AFailedResumeIsALineErrorAtTheNextUse) {
+    open(cnc_text, Direction::output);
+    channel.suspend_ports();
+    com1.fail_resume(true);
+    EXPECT_EQ(failure_of([&] { channel.resume_ports(); }), std::nullopt);
+    EXPECT_EQ(failure_of([&] { channel.write_line("X"); }), 57);
+    EXPECT_EQ(failure_of([&] { channel.read_line(); }), 57);
+    EXPECT_EQ(failure_of([&] { channel.close_channel(); }), std::nullopt);
+    EXPECT_FALSE(channel.is_open());
+}
+
+TEST_F(ChannelTest, AClosedChannelIsABadFileNumber) {
+    EXPECT_EQ(failure_of([&] { channel.read_line(); }), 52);
+    EXPECT_EQ(failure_of([&] { channel.write_text("x"); }), 52);
+    EXPECT_EQ(failure_of([&] { channel.close_channel(); }), std::nullopt);
+    EXPECT_EQ(channel.device_path(), "");
+}
+
+}  // namespace
