@@ -1,0 +1,22 @@
+#pragma once
+// Small checks on the screen model shared by the app tests.
+#include <string>
+
+#include "platform/text_screen.h"
+
+// True when every cell of the span has these colours.
+inline bool span_has_colours(const TextScreen& screen, int row, int column, int width, Colours colours) {
+    for (int c = column; c < column + width; ++c)
+        if (screen.at(row, c).colours != colours) return false;
+    return true;
+}
+
+inline constexpr Colours black_on_cyan{0, 11};
+inline constexpr Colours white_on_black{15, 0};
+inline constexpr Colours black_on_grey{0, 7};
+inline constexpr Colours red_on_grey{4, 7};
+
+inline std::string blank_text(int width) { return std::string(static_cast<std::size_t>(width), ' '); }
+
+// The ticks of the PC's system timer at a time of the test clock.
+inline long long system_ticks(long long millis) { return millis * 182065 / 10'000'000; }
