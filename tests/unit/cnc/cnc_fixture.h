@@ -1,0 +1,95 @@
+#pragma once
+// A program state on fakes, set up as the menu leaves it for a CNC exchange:
+// COM1 at 9600 bit/s in "config.dat", the function keys enabled, 15/0 in force.
+// The simulated COM1 is the controller's end of the cable; what a COPY writes
+// to the port while the channel is suspended lands in the file "com1".
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "app/config.h"
+#include "app/program_state.h"
+#include "platform/cp850.h"
+#include "platform/error_code.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_state.h"
+
+class CncTest : public ::testing::Test {
+protected:
+    CncTest() {
+        configure("9600", "COM1");
+        t.keyboard.enable_function_keys();
+        t.screen.set_colours(15, 0);
+        com1.set_path((dir.path() / "com1").string());
+        t.ports.port(2).set_path((dir.path() / "com2").string());
+    }
+
+    void configure(std::string speed, std::string port) {
+        t.state.settings = CommSettings{std::move(speed), std::move(port)};
+        t.state.cnc_line_settings = compose_cnc_line_settings(t.state.settings);
+    }
+
+    // Runs an operation as the menu's dispatcher would, up to what it throws:
+    // the code of a failure (everything then closed, as the general handler
+    // does), or nothing when the operation ran to its end.
+    std::optional<ErrorCode> run(void (*operation)(ProgramState&)) {
+        try {
+            operation(t.state);
+        } catch (const Failure& failure) {
+            t.state.close_everything();
+            return failure.code;
+        }
+        return std::nullopt;
+    }
+
+    // The text of a screen row as it stands at a time of the timeline, for what
+    // the operation shows before it clears the screen at its end.
+    const std::string& row_at(Millis time, int row) {
+        std::string& seen = snapshots_.emplace_back();
+        t.events.at(time, [this, &seen, row] { seen = t.screen.row_text(row); });
+        return seen;
+    }
+    // Every row, one after the other.
+    const std::string& screen_at(Millis time) {
+        std::string& seen = snapshots_.emplace_back();
+        t.events.at(time, [this, &seen] {
+            for (int row = 1; row <= TextScreen::rows; ++row) seen += t.screen.row_text(row) + "\n";
+        });
+        return seen;
+    }
+    const Cell& cell_at(Millis time, int row, int column) {
+        Cell& seen = cells_.emplace_back();
+        t.events.at(time, [this, &seen, row, column] { seen = t.screen.at(row, column); });
+        return seen;
+    }
+
+    // A row of the screen model: the text at a column, blanks elsewhere.
+    static std::string row_of(std::string_view text, int column = 1) {
+        const auto glyphs = static_cast<int>(decode_utf8(text).size());
+        return std::string(static_cast<std::size_t>(column - 1), ' ') + std::string(text) +
+               std::string(static_cast<std::size_t>(81 - column - glyphs), ' ');
+    }
+
+    TempDir dir;
+    TestState t;
+    SimulatedPort& com1 = t.ports.port(1);
+
+private:
+    std::deque<std::string> snapshots_;
+    std::deque<Cell> cells_;
+};
+
+// Equal byte strings; on a difference, where it starts and the sizes, rather
+// than kilobytes of binary.
+inline ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected; they differ from offset " << at;
+}
+
+inline constexpr Colours white_on_black{15, 0};
+inline constexpr Colours black_on_cyan{0, 11};
