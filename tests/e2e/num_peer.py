@@ -148,6 +148,24 @@ class NumPeer(harness.PtyPeer):
         return self.read_until(CTRL_Z, timeout)
 
 
+# The menu's highlight starts on this row; the CNC entries are above it with
+# no skipped row between.
+START_ROW = 19
+
+
+def start_navette(testcase, peer, directory, env=None):
+    """navette in directory with peer as its COM1, at its main screen."""
+    navette = harness.start(testcase, cwd=directory, env={"NAVETTE_COM1": peer.path, **(env or {})})
+    navette.wait_for("  PORT DE COMMUNICATION    ", START_ROW, 13)
+    return navette
+
+
+def choose_entry(navette, row, prompt):
+    """Enter on the menu entry of row, up to its name prompt at (row, 41)."""
+    navette.send_keys(*["Up"] * (START_ROW - row), "Enter")
+    navette.wait_for(prompt, row, 41)
+
+
 def _arguments():
     parser = argparse.ArgumentParser(
         description="Plays a NUM controller or a DIDACNUM on a pseudo-terminal for navette. "

@@ -181,7 +181,7 @@ TEST_F(CaptureHardcopy, ALineErrorKeepsTheBlocksWrittenBeforeIt) {
     const std::string data = hardcopy();
     name_and_start();
     com1.send_at(20, data.substr(0, 256));
-    com1.send_faulty_at(30, 'x', Fault::overrun);
+    com1.send_faulty_at(30, 'x', Fault::framing);
     com1.send_at(40, data.substr(256, 256));
 
     EXPECT_EQ(run(capture_hardcopy), ErrorCode::device_io_error);
