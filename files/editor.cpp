@@ -1,0 +1,69 @@
+#include "files/editor.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "app/program_state.h"
+#include "files/interpreter_io.h"
+#include "platform/dos_name.h"
+#include "platform/error_code.h"
+#include "platform/process.h"
+
+namespace {
+
+// $VISUAL and $EDITOR may carry options ("emacs -nw"): words at blanks, never
+// handed to a shell.
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while ((start = text.find_first_not_of(" \t", start)) != std::string_view::npos) {
+        const auto end = text.find_first_of(" \t", start);
+        words.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        start = end;
+    }
+    return words;
+}
+
+std::optional<std::string> file_to_edit(ProgramState& state, const EditCommand& command) {
+    if (command.name.empty()) return std::string{};
+    // A name the interpreter cannot use is answered in its own words.
+    try {
+        return host_path(command.name);
+    } catch (const Failure&) {
+        state.screen.write_line("Nom de fichier incorrect");
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> editor_arguments(const std::string& path) {
+    std::vector<std::vector<std::string>> candidates{{"editeur"}};
+    for (const char* variable : {"VISUAL", "EDITOR"})
+        if (const char* value = std::getenv(variable)) candidates.push_back(words_of(value));
+    candidates.push_back({"nano"});
+    candidates.push_back({"vi"});
+    for (auto& arguments : candidates) {
+        if (arguments.empty() || !find_program(arguments.front())) continue;
+        if (!path.empty()) arguments.push_back(path);
+        return arguments;
+    }
+    return {};
+}
+
+void run_editor(ProgramState& state, const EditCommand& command) {
+    const auto path = file_to_edit(state, command);
+    if (!path) return;
+    const std::vector<std::string> arguments = editor_arguments(*path);
+    if (arguments.empty()) {
+        state.screen.write_line("Commande ou nom de fichier incorrect");
+        return;
+    }
+    ChildRun run;
+    {
+        TerminalHandOver hand_over(state);
+        run = run_child(arguments, ChildOutput::terminal);
+    }
+    if (is_lack_of_resources(run.start_error)) throw_start_failure(run.start_error);
+    if (run.start_error != 0) state.screen.write_line("Commande ou nom de fichier incorrect");
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A host file as raw bytes, read or written block by block: the copies of the
+// command interpreter move any size in constant memory and keep every byte.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class HostFile {
+public:
+    enum class Mode { read, write, append };
+
+    // A host path (see host_path). Writing creates or empties, appending
+    // creates or adds at the end. Throws Failure with the host's failure; a
+    // directory is no file (75).
+    static HostFile open(const std::string& path, Mode mode);
+
+    HostFile(HostFile&& other) noexcept;
+    HostFile& operator=(HostFile&& other) noexcept;
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+    ~HostFile();
+
+    // Up to size bytes into block; 0 at the end of the file. Throws Failure.
+    std::size_t read(char* block, std::size_t size);
+    // All the bytes, or Failure (61 on a full disk).
+    void write(std::string_view bytes);
+    // Throws Failure when the system reports a late write failure.
+    void close();
+
+    std::uint64_t size() const;
+    // Both names are the same file on the disk.
+    bool is_same_file(const std::string& path) const;
+
+private:
+    explicit HostFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+bool is_directory(const std::string& path);
+// Removes a file; a failure is not reported (used for a copy left incomplete).
+void remove_file(const std::string& path);
