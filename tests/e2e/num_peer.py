@@ -42,6 +42,7 @@ CTRL_Z = b"\x1a"
 HARDCOPY_SIZE = 24_920
 # What navette adds after a captured copy: ESC "@" CR, then the file's CR LF.
 HARDCOPY_TRAILER = b"\x1b@\r\r\n"
+SPEEDS = (75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400)
 
 
 def program_bytes(lines, nuls=2, line_end=b"\r\n", after=b""):
@@ -142,6 +143,12 @@ class NumPeer(harness.PtyPeer):
                 pass
             finally:
                 fcntl.fcntl(self.master, fcntl.F_SETFL, flags)
+
+    def line_speed(self):
+        """The speed, in bit/s, that navette has programmed on the line (a
+        pseudo-terminal keeps the speed, not the parity or the data bits)."""
+        speeds = {getattr(termios, f"B{n}"): n for n in SPEEDS}
+        return speeds.get(termios.tcgetattr(self.slave)[5])
 
     def record(self, timeout=harness.DEFAULT_TIMEOUT):
         """Every byte navette sends from now up to and including its CTRL+Z."""

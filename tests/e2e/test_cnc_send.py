@@ -1,0 +1,88 @@
+"""EMISSION VERS LE DCN: the file goes to the controller through the copy
+command, then navette itself sends DC3, CR and, closing the port, CTRL+Z."""
+
+import unittest
+from pathlib import Path
+
+import harness
+import num_peer
+
+ROW = 17
+PROMPT = "Fichier à transférer "
+T_MESSAGE = "METTEZ LE NUM EN MODE CHARGEMENT ET TAPEZ SUR  T"
+NOTICE = " TRANSFERT EN COURS VEUILLEZ PATIENTER S.V.P. ! "
+END_OF_PROGRAM = b"\x13\r\x1a"
+
+
+class SendToCnc(unittest.TestCase):
+    def setUp(self):
+        self.directory = harness.temp_dir(self)
+        self.peer = num_peer.NumPeer()
+        self.addCleanup(self.peer.close)
+
+    def start(self, config=("9600", "COM1")):
+        if config:
+            harness.write_config(self.directory, *config)
+        self.navette = num_peer.start_navette(self, self.peer, self.directory)
+        num_peer.choose_entry(self.navette, ROW, PROMPT)
+
+    def name_and_t(self, name):
+        self.navette.send_text(name)
+        self.navette.send_keys("Enter")
+        self.navette.wait_for(T_MESSAGE, 22, 17)
+        self.navette.send_text("x")
+        self.navette.send_text("T")
+
+    def wait_for_main_screen(self):
+        self.navette.wait_for(lambda s: s.text(ROW, 41, 21) == " " * 21
+                              and s.text(ROW, 13, 27) == "  EMISSION VERS LE DCN     ")
+
+    def test_a_two_line_file_then_dc3_cr_and_ctrl_z(self):
+        program = b"%\r\nN10 G00 X1.5\r\n"
+        Path(self.directory, "PROG").write_bytes(program)
+        self.start()
+        self.name_and_t("PROG")
+        self.assertEqual(self.peer.record(), program + END_OF_PROGRAM)
+        self.wait_for_main_screen()
+
+    def test_the_line_runs_at_the_speed_of_config_dat(self):
+        Path(self.directory, "PROG").write_bytes(b"%\r\n")
+        self.start(config=("4800", "COM1"))
+        self.name_and_t("PROG")
+        self.navette.wait_for(NOTICE, 23, 17)
+        self.assertEqual(self.peer.record(), b"%\r\n" + END_OF_PROGRAM)
+        self.assertEqual(self.peer.line_speed(), 4800)
+        self.wait_for_main_screen()
+
+    def test_a_missing_file_is_reported_by_the_copy_and_the_end_still_goes_out(self):
+        self.start()
+        self.name_and_t("ABSENT")
+        self.assertEqual(self.peer.record(), END_OF_PROGRAM)
+        screen = self.navette.wait_for("introuvable")
+        self.assertIn(NOTICE, screen.row_text(23))
+        self.wait_for_main_screen()
+
+    def test_f1_at_the_t_wait_sends_nothing(self):
+        Path(self.directory, "PROG").write_bytes(b"%\r\n")
+        self.start()
+        self.navette.send_text("PROG")
+        self.navette.send_keys("Enter")
+        self.navette.wait_for(T_MESSAGE, 22, 17)
+        self.navette.send_keys("F1")
+        self.wait_for_main_screen()
+        self.assertEqual(self.peer.read_available(), b"")
+        self.assertEqual(self.peer.discards(), 0)
+
+    def test_no_config_dat_is_reported_as_52(self):
+        Path(self.directory, "PROG").write_bytes(b"%\r\n")
+        self.start(config=None)
+        self.name_and_t("PROG")
+        screen = self.navette.wait_for("(erreur N° 52 )", 22, 10)
+        self.assertEqual(screen.text(23, 1, 65),
+                         " Port et/ou vitesse de communication probablement non défini(s) !")
+        self.wait_for_main_screen()
+        self.assertEqual(self.peer.read_available(), b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
