@@ -1,5 +1,17 @@
 #include <cstdio>
 #include <cstring>
+#include <exception>
+
+#include "app/program.h"
+#include "app/program_state.h"
+#include "platform/error_code.h"
+#include "platform/keyboard.h"
+#include "platform/outcome.h"
+#include "platform/posix_serial.h"
+#include "platform/real_events.h"
+#include "platform/signals.h"
+#include "platform/terminal_backend.h"
+#include "platform/text_screen.h"
 
 namespace {
 
@@ -19,6 +31,27 @@ constexpr const char* help_text =
     "NAVETTE_DRIVE_B, ... (lecteurs), NAVETTE_PRN (imprimante), COMSPEC, SHELL,\n"
     "VISUAL, EDITOR.\n";
 
+// The program on the real machine. Everything it takes (the terminal, the
+// port, the files) is given back as the objects go out of scope, before the
+// exit status reaches the caller.
+int run_navette() {
+    SignalWatch signals;  // before the terminal, so that ncurses leaves the signals to us
+    TextScreen screen;
+    Keyboard keyboard;
+    TerminalBackend terminal{screen};  // raw now, restored on every way out
+    RealEvents events{keyboard, terminal, signals};
+    PosixSerialPorts ports{events};
+    ProgramState state{screen, keyboard, events, terminal, ports};
+    try {
+        run_program(state);
+    } catch (const ExitProgram& exit) {
+        // The operator's quit ends on a screen cleared in the colours in force.
+        if (exit.status == 0) terminal.clear_on_leave();
+        return exit.status;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,5 +67,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "navette: unknown argument '%s'\n%s", argv[1], usage);
         return 2;
     }
-    return 0;
+    try {
+        return run_navette();
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "navette : erreur %d\n", static_cast<int>(failure.code));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "navette : %s\n", error.what());
+    }
+    return 1;
 }

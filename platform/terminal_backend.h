@@ -1,0 +1,65 @@
+#pragma once
+// The real terminal, through ncursesw: mirrors the screen model at the
+// top-left 80x25 of the terminal and gives back the keys typed. Constructing it
+// takes the terminal (raw mode, alternate screen); destroying it gives the
+// terminal back as it was, whatever way the program ends.
+#include <cstdint>
+#include <optional>
+
+#include <termios.h>
+
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+#include "platform/signals.h"
+#include "platform/terminal_cells.h"
+#include "platform/terminal.h"
+#include "platform/text_screen.h"
+
+struct screen;  // ncurses' SCREEN
+
+class TerminalBackend : public Terminal {
+public:
+    // Throws std::runtime_error when standard input and output are not a
+    // terminal that ncurses knows.
+    explicit TerminalBackend(const TextScreen& model);
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    void hand_over(Position cursor) override;
+    void take_back() override;
+    void beep() override;
+
+    int input_fd() const;
+    // The model has changed since the last frame, or the terminal needs a
+    // full repaint (resize, take-back).
+    bool needs_render() const;
+    void render();
+    // The terminal's size has changed (SIGWINCH).
+    void resized();
+    // Presses every key typed so far, without waiting.
+    void read_keys(Keyboard& keyboard);
+
+    // When the terminal is given back, its screen is cleared in the model's
+    // colours in force: the program ends on a blank screen, as it leaves it.
+    void clear_on_leave() { clear_on_leave_ = true; }
+
+private:
+    void init_colours();
+    short pair_for(TerminalPen pen) const;
+    void draw_model();
+    void draw_size_notice();
+    void clear_in_colours(Colours colours);
+
+    const TextScreen& model_;
+    termios saved_modes_{};
+    screen* session_ = nullptr;
+    std::optional<CrashRestore> crash_restore_;
+    ModifiedKeyCodes modified_keys_;
+    bool colour_ = false;
+    bool sixteen_colours_ = false;
+    bool handed_over_ = false;
+    bool repaint_ = true;
+    bool clear_on_leave_ = false;
+    std::uint64_t drawn_version_ = 0;
+};
