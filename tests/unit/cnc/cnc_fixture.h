@@ -22,6 +22,9 @@ protected:
         configure("9600", "COM1");
         t.keyboard.enable_function_keys();
         t.screen.set_colours(15, 0);
+        // Regular files standing for the devices, as a device exists before
+        // anything writes to it.
+        for (const char* device : {"com1", "com2"}) dir.write(device, "");
         com1.set_path((dir.path() / "com1").string());
         t.ports.port(2).set_path((dir.path() / "com2").string());
     }

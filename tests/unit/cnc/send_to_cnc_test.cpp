@@ -15,7 +15,7 @@ class SendToCnc : public CncTest {
 protected:
     void name_and_start(std::string_view name) {
         t.events.type_at(0, std::string(name) + "\r");
-        t.events.press_at(10, {t_key});
+        t.events.press_at(t.events.end_of_script() + 5, {t_key});
     }
 };
 
@@ -46,7 +46,7 @@ TEST_F(SendToCnc, CopiesTheFileToThePortThenSendsDc3CrAndCtrlZ) {
 
 TEST_F(SendToCnc, AMissingFileIsReportedByTheCopyAndTheEndOfProgramStillGoesOut) {
     name_and_start("ABSENT");
-    const std::string& screen = screen_at(20);
+    const std::string& screen = screen_at(500);
 
     EXPECT_EQ(run(send_to_cnc), std::nullopt);
     EXPECT_NE(screen.find("introuvable"), std::string::npos) << screen;
@@ -115,11 +115,13 @@ TEST_F(SendToCnc, AControllerThatHoldsCtsOffFailsWith24AfterTheCopy) {
     EXPECT_FALSE(com1.is_open());
 }
 
-TEST_F(SendToCnc, ATooLongCommandLineIsRefusedAndNothingIsSent) {
+TEST_F(SendToCnc, ATooLongCommandLineIsRefusedAndNoEndOfProgramIsSent) {
     name_and_start(std::string(120, 'P'));
 
     EXPECT_EQ(run(send_to_cnc), ErrorCode::illegal_function_call);
-    EXPECT_EQ(com1.transmitted(), "");
+    EXPECT_EQ(dir.read("com1"), "");
+    // Only the CTRL+Z of the closing that the failure leads to.
+    EXPECT_EQ(com1.transmitted(), "\x1a");
 }
 
 }  // namespace
