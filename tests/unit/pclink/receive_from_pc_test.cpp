@@ -44,6 +44,7 @@ TEST_F(ReceiveFromPc, StoresEveryLineUpToTheEndMarkWithCrLf) {
         {"empty lines", {"\r\rA\r\x1a\r\x1a"}, "\r\n\r\nA\r\n"},
         {"an LF after a CR begins the next line", {"AB\r\nCD\r\x1a"}, "AB\r\n\nCD\r\n"},
         {"a leading LF", {"\nAB\r\x1a"}, "\nAB\r\n"},
+        {"a CR right after an LF stays inside the line", {"A\n\rB\r\x1a"}, "A\n\rB\r\n"},
         {"NUL bytes are dropped", {"A\0B\r\0C\r\x1a"s}, "AB\r\nC\r\n"},
         {"other bytes are stored as they come", {"\x01\t\x7f\xe9\xff\r\x1a"}, "\x01\t\x7f\xe9\xff\r\n"},
         {"nothing after the end mark", {"AB\r\x1a" "CD\rEF\r\x1a", "GH\r\x1a"}, "AB\r\n"},
