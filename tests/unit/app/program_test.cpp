@@ -73,8 +73,7 @@ TEST_F(StartUp, ReadsConfigSilently) {
         TestState fresh;
         dir.write("config.dat", c.bytes);
         EXPECT_THROW(run_program(fresh.state), Stalled);
-        EXPECT_EQ(fresh.state.cnc_line_settings.empty(), c.cnc_line_settings.empty());
-        if (!c.cnc_line_settings.empty()) EXPECT_EQ(fresh.state.cnc_line_settings, c.cnc_line_settings);
+        EXPECT_EQ(fresh.state.cnc_line_settings, c.cnc_line_settings);
         EXPECT_EQ(fresh.screen.row_text(22), blank_text(80));
         EXPECT_EQ(fresh.screen.text(18, 45, 5), glyphs(c.speed_shown));
         EXPECT_EQ(fresh.screen.text(18, 50, 5), "bauds");
