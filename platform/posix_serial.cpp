@@ -1,3 +1,15 @@
 #include "platform/posix_serial.h"
 
-std::unique_ptr<SerialDevice> PosixSerialPorts::device_for(int) { return nullptr; }
+#include <cstdlib>
+
+#include "platform/serial_tty_device.h"
+
+std::string com_device_path(int port) {
+    const char* name = port == 1 ? "NAVETTE_COM1" : "NAVETTE_COM2";
+    if (const char* path = std::getenv(name); path && *path) return path;
+    return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
+}
+
+std::unique_ptr<SerialDevice> PosixSerialPorts::device_for(int port) {
+    return std::make_unique<TtyDevice>(com_device_path(port), events_);
+}

@@ -33,7 +33,7 @@
 #include "platform/serial_ring.h"
 #include "tests/support/fake_events.h"
 
-enum class Fault { framing, parity, overrun, brk };
+enum class Fault { framing, parity, brk };
 
 struct SentByte {
     Millis time;

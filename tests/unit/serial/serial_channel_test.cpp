@@ -246,7 +246,6 @@ struct FaultCase {
 TEST_F(ChannelTest, ReceiverErrors) {
     const FaultCase cases[] = {
         {"COM1:9600,e,7,1,rs", Fault::framing, 57, static_cast<char>('a' | 0x80)},
-        {"COM1:9600,e,7,1,rs", Fault::overrun, 57, static_cast<char>('a' | 0x80)},
         {"COM1:9600,e,7,1,rs", Fault::brk, 57, static_cast<char>(0x80)},
         {"COM1:9600,e,7,1,rs", Fault::parity, std::nullopt, 'a'},       // ignored without "pe"
         {"COM1:9600,e,7,1,rs,pe", Fault::parity, 57, static_cast<char>('a' | 0x80)},

@@ -1,0 +1,364 @@
+#include "platform/serial_tty_device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "platform/termios_settings.h"
+
+namespace {
+
+// How often the modem lines and the driver's queues are looked at while they matter.
+constexpr int watch_interval_ms = 10;
+constexpr std::size_t block_size = 16384;
+
+ErrorCode open_failure(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTTY: return ErrorCode::device_unavailable;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ErrorCode::permission_denied;
+    case EBUSY:
+    case EWOULDBLOCK: return ErrorCode::file_already_open;
+    default: return error_code_for_errno(error);
+    }
+}
+
+ModemLines lines_from(int bits) {
+    return {(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0, (bits & TIOCM_CD) != 0};
+}
+
+void set_line_bits(int fd, unsigned long request, int bits) { ioctl(fd, request, &bits); }
+
+}  // namespace
+
+TtyDevice::~TtyDevice() { close(); }
+
+void TtyDevice::open(const LineSettings& settings) {
+    settings_ = settings;
+    {
+        std::lock_guard lock(mutex_);
+        receive_ = ByteRing{settings.receive_buffer};
+        transmit_ = ByteRing{settings.transmit_buffer};
+        if (!receive_.allocated() || !transmit_.allocated()) {
+            receive_ = ByteRing{};
+            transmit_ = ByteRing{};
+            throw Failure{ErrorCode::out_of_memory};
+        }
+    }
+    if (auto failure = acquire()) throw Failure{*failure};
+}
+
+std::optional<ErrorCode> TtyDevice::acquire() {
+    int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return open_failure(errno);
+    // Another program holding the port (picocom, tio, a second NAVETTE) holds this lock.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        ::close(fd);
+        return open_failure(error);
+    }
+    termios found;
+    if (tcgetattr(fd, &found) != 0) {
+        ::close(fd);
+        return ErrorCode::device_unavailable;  // not a serial line at all
+    }
+    if (!original_) original_ = found;
+    fd_ = fd;
+    return std::nullopt;
+}
+
+void TtyDevice::start() {
+    if (auto failure = program_and_start()) throw Failure{*failure};
+}
+
+std::optional<ErrorCode> TtyDevice::program_and_start() {
+    termios line = termios_for(settings_, *original_);
+    if (tcsetattr(fd_, TCSANOW, &line) != 0) return error_code_for_errno(errno);
+    tcflush(fd_, TCIFLUSH);
+    set_line_bits(fd_, TIOCMBIS, TIOCM_DTR);
+    set_line_bits(fd_, settings_.rts_off ? TIOCMBIC : TIOCMBIS, TIOCM_RTS);
+
+    // A pseudo-terminal has neither modem lines nor receiver counters.
+    int bits = 0;
+    has_modem_lines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
+    serial_icounter_struct counts{};
+    has_icount_ = ioctl(fd_, TIOCGICOUNT, &counts) == 0;
+    lost_by_driver_ = has_icount_ ? static_cast<unsigned long>(counts.overrun + counts.buf_overrun) : 0;
+    int queued = 0;
+    has_output_queue_ = ioctl(fd_, TIOCOUTQ, &queued) == 0;
+    {
+        std::lock_guard lock(mutex_);
+        lines_ = has_modem_lines_ ? lines_from(bits) : ModemLines{};
+        errors_ = {};
+        driver_queue_ = 0;
+        receive_.clear();
+        transmit_.clear();
+    }
+    decoder_ = {};
+    hung_up_ = false;
+    stopping_ = false;
+    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd_ < 0) return error_code_for_errno(errno);
+    thread_ = std::thread(&TtyDevice::run, this);
+    return std::nullopt;
+}
+
+void TtyDevice::close() {
+    if (fd_ >= 0) {
+        stop_thread();
+        set_line_bits(fd_, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
+        tcsetattr(fd_, TCSANOW, &*original_);
+        release();
+    }
+    original_.reset();
+    std::lock_guard lock(mutex_);
+    receive_ = ByteRing{};
+    transmit_ = ByteRing{};
+}
+
+void TtyDevice::suspend() {
+    if (fd_ < 0) return;
+    stop_thread();
+    set_line_bits(fd_, TIOCMBIC, TIOCM_RTS);
+    // HUPCL is off: DTR and the programmed line outlive the descriptor.
+    release();
+    std::lock_guard lock(mutex_);
+    receive_ = ByteRing{};
+    transmit_ = ByteRing{};
+}
+
+bool TtyDevice::resume() {
+    if (fd_ >= 0 || !original_) return false;
+    {
+        std::lock_guard lock(mutex_);
+        receive_ = ByteRing{settings_.receive_buffer};
+        transmit_ = ByteRing{settings_.transmit_buffer};
+        if (!receive_.allocated() || !transmit_.allocated()) return false;
+    }
+    if (acquire()) return false;
+    if (program_and_start()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void TtyDevice::stop_thread() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        wake();
+        thread_.join();
+    }
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+    wake_fd_ = -1;
+}
+
+void TtyDevice::release() {
+    ::close(fd_);  // the lock goes with the descriptor
+    fd_ = -1;
+}
+
+void TtyDevice::wake() {
+    std::uint64_t one = 1;
+    if (::write(wake_fd_, &one, sizeof one) < 0) return;  // the counter is already set
+}
+
+std::size_t TtyDevice::read(char* out, std::size_t max) {
+    bool was_full;
+    std::size_t count;
+    {
+        std::lock_guard lock(mutex_);
+        was_full = receive_.full();
+        count = receive_.pop(out, max);
+    }
+    // A full ring stopped the thread from reading the device: room again.
+    if (was_full && count > 0) wake();
+    return count;
+}
+
+std::size_t TtyDevice::received() const {
+    std::lock_guard lock(mutex_);
+    return receive_.size();
+}
+
+ReceiveErrors TtyDevice::take_errors() {
+    std::lock_guard lock(mutex_);
+    ReceiveErrors errors = std::exchange(errors_, {});
+    if (hung_up_) errors.line_error = true;
+    return errors;
+}
+
+std::size_t TtyDevice::write(std::string_view bytes) {
+    bool was_empty;
+    std::size_t count;
+    {
+        std::lock_guard lock(mutex_);
+        was_empty = transmit_.empty();
+        count = transmit_.push(bytes);
+    }
+    if (was_empty && count > 0) wake();
+    return count;
+}
+
+std::size_t TtyDevice::transmit_room() const {
+    std::lock_guard lock(mutex_);
+    return transmit_.room();
+}
+
+std::size_t TtyDevice::transmit_pending() const {
+    std::lock_guard lock(mutex_);
+    return transmit_.size() + driver_queue_;
+}
+
+ModemLines TtyDevice::modem_lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool TtyDevice::held() const {
+    return (settings_.cts_timeout != 0 && !lines_.cts) || (settings_.dsr_timeout != 0 && !lines_.dsr) ||
+           (settings_.dcd_timeout != 0 && !lines_.dcd);
+}
+
+// On a real port the driver is given only about 100 ms of data at a time, so
+// that a watched line going off stops the transmitter almost at once.
+std::size_t TtyDevice::driver_allowance() const {
+    if (!has_modem_lines_ || !has_output_queue_) return block_size;
+    std::size_t limit = std::max<std::size_t>(16, settings_.speed / 100);
+    return limit > driver_queue_ ? limit - driver_queue_ : 0;
+}
+
+void TtyDevice::run() {
+    while (!stopping_) {
+        short wanted = 0;
+        bool timed;
+        {
+            std::lock_guard lock(mutex_);
+            if (!receive_.full()) wanted |= POLLIN;
+            if (!transmit_.empty() && !held() && driver_allowance() > 0) wanted |= POLLOUT;
+            timed = has_modem_lines_ || driver_queue_ > 0;
+        }
+        // A hung-up device is not polled again: it would report POLLHUP for ever.
+        pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {hung_up_ || wanted == 0 ? -1 : fd_, wanted, 0}};
+        if (poll(fds, 2, timed && !hung_up_ ? watch_interval_ms : -1) < 0) continue;  // EINTR
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count;
+            if (::read(wake_fd_, &count, sizeof count) < 0) continue;
+        }
+        if (stopping_ || hung_up_) continue;
+        short got = fds[1].revents;
+        if (got & POLLNVAL) hang_up();
+        if (got & (POLLIN | POLLHUP | POLLERR)) receive_from_line();
+        if ((got & POLLOUT) && !hung_up_) transmit_to_line();
+        if (!hung_up_) watch_lines();
+    }
+}
+
+void TtyDevice::receive_from_line() {
+    std::size_t room;
+    {
+        std::lock_guard lock(mutex_);
+        room = receive_.room();
+    }
+    // Never more than the ring can take: what stays in the driver is not lost.
+    char raw[block_size];
+    ssize_t count = ::read(fd_, raw, std::min(room, block_size));
+    if (count < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (count <= 0) {
+        hang_up();  // end of file or EIO: the device or the peer has gone
+        return;
+    }
+    std::string bytes;
+    std::vector<MarkedByte> marks;
+    decoder_.decode(std::string_view(raw, static_cast<std::size_t>(count)), bytes, marks);
+    // A mark is a parity or a framing error; the two look alike here. With no
+    // parity bit it can only be framing; with one it counts only with "pe".
+    bool parity_counts = settings_.parity == Parity::none || settings_.report_parity_errors;
+    bool line_error = false;
+    for (auto [index, mark] : marks) {
+        if (mark == Mark::error && !parity_counts) continue;
+        bytes[index] = static_cast<char>(bytes[index] | 0x80);
+        line_error = true;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        receive_.push(bytes);
+        errors_.line_error = errors_.line_error || line_error;
+    }
+    events_.notify();
+}
+
+void TtyDevice::transmit_to_line() {
+    char chunk[block_size];
+    std::size_t count;
+    {
+        std::lock_guard lock(mutex_);
+        count = transmit_.peek(chunk, std::min(block_size, driver_allowance()));
+    }
+    if (count == 0) return;
+    ssize_t written = ::write(fd_, chunk, count);
+    if (written < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (written < 0) {
+        hang_up();
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        transmit_.drop(static_cast<std::size_t>(written));
+    }
+    events_.notify();
+}
+
+// The driver's output queue, the modem lines and the bytes the driver lost.
+void TtyDevice::watch_lines() {
+    bool changed = false;
+    int queued = 0;
+    if (has_output_queue_ && ioctl(fd_, TIOCOUTQ, &queued) == 0) {
+        std::lock_guard lock(mutex_);
+        changed = driver_queue_ != static_cast<std::size_t>(queued);
+        driver_queue_ = static_cast<std::size_t>(queued);
+    }
+    int bits = 0;
+    if (has_modem_lines_) {
+        if (ioctl(fd_, TIOCMGET, &bits) != 0) {
+            if (errno == EIO) hang_up();
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        changed = changed || lines_ != lines_from(bits);
+        lines_ = lines_from(bits);
+    }
+    serial_icounter_struct counts{};
+    if (has_icount_ && ioctl(fd_, TIOCGICOUNT, &counts) == 0) {
+        auto lost = static_cast<unsigned long>(counts.overrun + counts.buf_overrun);
+        if (lost != lost_by_driver_) {
+            lost_by_driver_ = lost;
+            std::lock_guard lock(mutex_);
+            errors_.overflow = true;
+            changed = true;
+        }
+    }
+    if (changed) events_.notify();
+}
+
+void TtyDevice::hang_up() {
+    hung_up_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        lines_ = {false, false, false};
+    }
+    events_.notify();
+}

@@ -1,0 +1,82 @@
+#pragma once
+// A tty (a serial port or a pseudo-terminal) as a SerialDevice. A small I/O
+// thread owns the open device: it blocks in poll(), fills the receive ring,
+// empties the transmit ring, watches the modem lines and notifies Events of
+// every change. The program's side only takes from and adds to the rings.
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <thread>
+
+#include "platform/error_code.h"
+#include "platform/events.h"
+#include "platform/serial_device.h"
+#include "platform/serial_parmrk.h"
+#include "platform/serial_ring.h"
+
+class TtyDevice : public SerialDevice {
+public:
+    TtyDevice(std::string path, Events& events) : path_(std::move(path)), events_(events) {}
+    ~TtyDevice() override;
+    TtyDevice(const TtyDevice&) = delete;
+    TtyDevice& operator=(const TtyDevice&) = delete;
+
+    void open(const LineSettings& settings) override;
+    void start() override;
+    void close() override;
+    void suspend() override;
+    bool resume() override;
+    std::string path() const override { return path_; }
+
+    std::size_t read(char* out, std::size_t max) override;
+    std::size_t received() const override;
+    ReceiveErrors take_errors() override;
+
+    std::size_t write(std::string_view bytes) override;
+    std::size_t transmit_room() const override;
+    std::size_t transmit_pending() const override;
+
+    ModemLines modem_lines() const override;
+    bool hung_up() const override { return hung_up_; }
+
+private:
+    std::optional<ErrorCode> acquire();
+    std::optional<ErrorCode> program_and_start();
+    void stop_thread();
+    void release();
+    void wake();
+
+    // The I/O thread.
+    void run();
+    void receive_from_line();
+    void transmit_to_line();
+    void watch_lines();
+    void hang_up();
+    bool held() const;                    // with mutex_ held
+    std::size_t driver_allowance() const;  // with mutex_ held
+
+    const std::string path_;
+    Events& events_;
+    LineSettings settings_;
+    int fd_ = -1;
+    int wake_fd_ = -1;
+    std::optional<termios> original_;
+    bool has_modem_lines_ = false;
+    bool has_icount_ = false;
+    bool has_output_queue_ = false;
+    unsigned long lost_by_driver_ = 0;
+    ParmrkDecoder decoder_;
+    std::thread thread_;
+    std::atomic<bool> stopping_ = false;
+    std::atomic<bool> hung_up_ = false;
+
+    mutable std::mutex mutex_;  // guards what follows
+    ByteRing receive_;
+    ByteRing transmit_;
+    ReceiveErrors errors_;
+    ModemLines lines_;
+    std::size_t driver_queue_ = 0;
+    bool thread_starved_ = false;  // the thread waits for room or for bytes to send
+};

@@ -1,0 +1,232 @@
+// The channel over a real pseudo-terminal pair that the test creates: the slave
+// is NAVETTE_COM1, the test plays the peer on the master side.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <poll.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "bench/condition_events.h"
+#include "platform/error_code.h"
+#include "platform/posix_serial.h"
+#include "serial/serial_channel.h"
+
+namespace {
+
+// Every wait of a test ends within this.
+constexpr Millis test_limit = 10000;
+
+std::optional<int> failure_of(auto&& step) {
+    try {
+        step();
+    } catch (const Failure& failure) {
+        return number_of(failure.code);
+    }
+    return std::nullopt;
+}
+
+class Pty {
+public:
+    Pty() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        slave_path_ = ptsname(master_);
+    }
+    ~Pty() { close_master(); }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    const std::string& slave_path() const { return slave_path_; }
+    void close_master() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+    void send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t written = ::write(master_, bytes.data(), bytes.size());
+            ASSERT_GT(written, 0);
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+
+    // What the program sent, waiting up to a bound for count bytes.
+    std::string receive(std::size_t count) {
+        std::string bytes;
+        char block[4096];
+        while (bytes.size() < count) {
+            pollfd fd{master_, POLLIN, 0};
+            if (poll(&fd, 1, static_cast<int>(test_limit)) <= 0) break;
+            ssize_t got = ::read(master_, block, sizeof block);
+            if (got <= 0) break;
+            bytes.append(block, static_cast<std::size_t>(got));
+        }
+        return bytes;
+    }
+
+private:
+    int master_ = -1;
+    std::string slave_path_;
+};
+
+// The line as another program sees it.
+termios line_of(const std::string& path) {
+    termios t{};
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    tcgetattr(fd, &t);
+    ::close(fd);
+    return t;
+}
+
+class TtyTest : public ::testing::Test {
+protected:
+    Pty pty;
+    Keyboard keyboard;
+    ConditionEvents events{test_limit};
+    PosixSerialPorts ports{events};
+    SerialChannel channel{ports, events, keyboard};
+
+    void SetUp() override {
+        ASSERT_FALSE(pty.slave_path().empty());
+        setenv("NAVETTE_COM1", pty.slave_path().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("NAVETTE_COM1"); }
+};
+
+TEST_F(TtyTest, ThePortIsTheEnvironmentsDeviceOrTheFirstSerialLine) {
+    EXPECT_EQ(com_device_path(1), pty.slave_path());
+    unsetenv("NAVETTE_COM2");
+    EXPECT_EQ(com_device_path(2), "/dev/ttyS1");
+    setenv("NAVETTE_COM2", "", 1);
+    EXPECT_EQ(com_device_path(2), "/dev/ttyS1");
+    unsetenv("NAVETTE_COM2");
+}
+
+struct LineCase {
+    const char* text;
+    speed_t speed;
+    bool two_stop_bits;
+};
+
+TEST_F(TtyTest, SpeedAndStopBitsTakeEffect) {
+    const LineCase cases[] = {
+        {"COM1:9600,n,8,1,rs,ds0", B9600, false},
+        {"COM1:1200,n,8,2,rs,ds0", B1200, true},
+        {"COM1:75,n,8,,rs,ds0", B75, true},  // 2 stop bits by default at 110 and below
+        {"COM1:,n,8,,rs,ds0", B300, false},  // empty speed: 300
+        {"COM1:19200,e,7,1,asc,rb16384,rs,cs100,cd100,ds100", B19200, false},
+    };
+    for (auto [text, speed, two_stop_bits] : cases) {
+        channel.open_serial(text, Direction::input);
+        termios line = line_of(pty.slave_path());
+        EXPECT_EQ(cfgetospeed(&line), speed) << text;
+        EXPECT_EQ((line.c_cflag & CSTOPB) != 0, two_stop_bits) << text;
+        EXPECT_EQ(line.c_cflag & HUPCL, 0u) << text;
+        EXPECT_EQ(line.c_lflag & (ICANON | ECHO), 0u) << text;
+        channel.close_channel();
+    }
+}
+
+TEST_F(TtyTest, BytesGoBothWays) {
+    channel.open_serial("COM1:9600,n,8,1,asc,rb16384,rs,cs100,cd100,ds100", Direction::input);
+    pty.send("N10 G00\rN20\r\x1a");
+    EXPECT_EQ(channel.read_line(), "N10 G00");
+    EXPECT_EQ(channel.read_line(), "N20");
+    EXPECT_TRUE(channel.at_end());
+    channel.write_line("OK\tX");
+    EXPECT_EQ(pty.receive(9), "OK      X\r");
+}
+
+TEST_F(TtyTest, EveryByteValueArrivesOnceIncluding0xFF) {
+    channel.open_serial("COM1:9600,n,8,1,rb64,rs,cs100,cd100,ds100", Direction::input);
+    std::string all;
+    for (int round = 0; round < 8; ++round)
+        for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    all += "\xff\xff\xff";
+    pty.send(all);  // more than the 64-byte ring: the rest waits in the driver
+    EXPECT_EQ(channel.read_bytes(all.size()), all);
+    EXPECT_EQ(failure_of([&] { channel.at_end(); }), std::nullopt);  // no overflow was reported
+}
+
+TEST_F(TtyTest, ClosingAnAsciiOutputChannelSendsCtrlZ) {
+    channel.open_serial("COM1:9600,n,8,1,asc,rs,cs100,cd100,ds100", Direction::output);
+    channel.write_line("END");
+    channel.close_channel();
+    EXPECT_EQ(pty.receive(5), "END\r\x1a");
+}
+
+TEST_F(TtyTest, APortHeldByAnotherProgramIs55) {
+    int other = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), 55);
+    EXPECT_FALSE(channel.is_open());
+    ::close(other);
+    channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input);
+    SerialChannel second{ports, events, keyboard};
+    EXPECT_EQ(failure_of([&] { second.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), 55);
+}
+
+TEST_F(TtyTest, AMissingOrForeignDeviceIs68) {
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "navette-not-a-tty";
+    { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+    const std::pair<std::string, int> cases[] = {
+        {"/nonexistent/navette-port", 68},
+        {file.string(), 68},  // a regular file is no serial line
+    };
+    for (const auto& [path, code] : cases) {
+        setenv("NAVETTE_COM1", path.c_str(), 1);
+        EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), code) << path;
+    }
+    if (geteuid() != 0) {
+        std::filesystem::permissions(file, std::filesystem::perms::none);
+        setenv("NAVETTE_COM1", file.c_str(), 1);
+        EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), 70);
+    }
+    std::filesystem::remove(file);
+}
+
+TEST_F(TtyTest, AnUnusableSpeedGivesThePortBack) {
+    EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:14400,n,8,1,rs,ds0", Direction::input); }), 64);
+    int other = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+}
+
+TEST_F(TtyTest, APeerThatHangsUpIsALineErrorNotAHang) {
+    channel.open_serial("COM1:9600,n,8,1,rs,cs100,cd100,ds100", Direction::input);
+    pty.send("AB");
+    EXPECT_EQ(channel.read_bytes(2), "AB");
+    pty.close_master();
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 57);
+    EXPECT_EQ(failure_of([&] { channel.write_text("x"); }), 57);
+    EXPECT_EQ(failure_of([&] { channel.close_channel(true); }), std::nullopt);
+    EXPECT_FALSE(channel.is_open());
+}
+
+TEST_F(TtyTest, SuspendHandsThePortOverWithItsLineAndResumeTakesItBack) {
+    channel.open_serial("COM1:2400,n,8,2,rs,cs100,cd100,ds100", Direction::output);
+    channel.suspend_ports();
+    EXPECT_EQ(channel.device_path(), pty.slave_path());
+    int command = ::open(channel.device_path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(command, LOCK_EX | LOCK_NB), 0);  // the lock was released
+    termios line{};
+    tcgetattr(command, &line);
+    EXPECT_EQ(cfgetospeed(&line), B2400);  // still programmed
+    EXPECT_NE(line.c_cflag & CSTOPB, 0u);
+    ASSERT_EQ(::write(command, "COPY", 4), 4);
+    ::close(command);
+    EXPECT_EQ(pty.receive(4), "COPY");
+    channel.resume_ports();
+    channel.write_text("BACK");
+    EXPECT_EQ(pty.receive(4), "BACK");
+    pty.send("IN");
+    EXPECT_EQ(channel.read_bytes(2), "IN");
+}
+
+}  // namespace
