@@ -124,6 +124,20 @@ TEST_F(CaptureHardcopy, F1DuringTheCaptureKeepsTheBlocksStoredBeforeIt) {
     EXPECT_FALSE(com1.is_open());
 }
 
+TEST_F(CaptureHardcopy, F1PressedWhileBytesKeepComingLeavesBeforeTheBlockIsWritten) {
+    const std::string data = hardcopy();
+    name_and_start();
+    com1.send_at(20, data.substr(0, 256));
+    t.events.at(30, [&] {
+        com1.send(data.substr(256, 600));
+        t.keyboard.press(keys::f1);
+    });
+
+    EXPECT_THROW(capture_hardcopy(t.state), Abandon);
+    t.state.close_everything();
+    EXPECT_TRUE(same_bytes(dir.read("COPIE"), data.substr(0, 256)));
+}
+
 TEST_F(CaptureHardcopy, F1GivesUpACaptureWhoseBytesNeverCome) {
     name_and_start();
     com1.send_at(20, hardcopy(100));

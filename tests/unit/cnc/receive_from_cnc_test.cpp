@@ -182,6 +182,19 @@ TEST_F(ReceiveFromCnc, F1GivesUpAReceptionThatWaitsForBytesThatNeverCome) {
     EXPECT_FALSE(com1.is_open());
 }
 
+TEST_F(ReceiveFromCnc, F1PressedWhileBytesKeepComingActsAfterTheNextCharacter) {
+    name_and_start();
+    com1.send_at(20, "%\r\n");
+    t.events.at(30, [&] {
+        com1.send("N1 X0\r\nN2 X1\r\n\x13");
+        t.keyboard.press(keys::f1);
+    });
+
+    EXPECT_THROW(receive_from_cnc(t.state), Abandon);
+    t.state.close_everything();
+    EXPECT_EQ(dir.read("PROG"), "%\r\n");
+}
+
 TEST_F(ReceiveFromCnc, AReceptionAfterAnAbandonedOneStartsWithAnEmptyLine) {
     name_and_start();
     com1.send_at(20, "N1 UNFINISHED");
