@@ -51,7 +51,7 @@ class IncompleteCopy {
 public:
     explicit IncompleteCopy(std::string path) : path_(std::move(path)) {}
     ~IncompleteCopy() {
-        if (!done_) remove_file(path_);
+        if (!done_) remove_plain_file(path_);
     }
     IncompleteCopy(const IncompleteCopy&) = delete;
     IncompleteCopy& operator=(const IncompleteCopy&) = delete;

@@ -37,5 +37,6 @@ private:
 };
 
 bool is_directory(const std::string& path);
-// Removes a file; a failure is not reported (used for a copy left incomplete).
-void remove_file(const std::string& path);
+// Removes a plain file, never a device or a directory; a failure is not
+// reported (used for a copy left incomplete).
+void remove_plain_file(const std::string& path);

@@ -1,0 +1,131 @@
+#pragma once
+// A program state on fakes in a fresh current directory, as the menu leaves it
+// for a files operation: the function keys enabled, white on black in force.
+// Child programs are stand-in scripts of the test's own bin directory, which
+// is the whole PATH, so no real editor, shell or spooler ever runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/program_state.h"
+#include "platform/error_code.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_state.h"
+
+// Sets or removes an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The code of the Failure the action throws, or nothing.
+inline std::optional<ErrorCode> failure_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.code;
+    }
+    return std::nullopt;
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    FilesTest()
+        : bin_(dir.path() / "bin"),
+          path_("PATH", bin_.string()),
+          comspec_("COMSPEC", std::nullopt),
+          shell_("SHELL", std::nullopt),
+          visual_("VISUAL", std::nullopt),
+          editor_("EDITOR", std::nullopt),
+          printer_("NAVETTE_PRN", std::nullopt),
+          drive_a_("NAVETTE_DRIVE_A", (dir.path() / "floppy-a").string()),
+          drive_b_("NAVETTE_DRIVE_B", (dir.path() / "floppy-b").string()) {
+        std::filesystem::create_directories(bin_);
+        std::filesystem::create_directories(dir.path() / "floppy-a");
+        std::filesystem::create_directories(dir.path() / "floppy-b");
+        t.keyboard.enable_function_keys();
+        t.screen.set_colours(15, 0);
+    }
+
+    // A stand-in program on PATH: a shell script that writes each of its
+    // arguments on its own line into <name>.args, then does what body says.
+    std::filesystem::path stand_in(const std::string& name, const std::string& body = "") {
+        const auto path = bin_ / name;
+        std::ofstream script(path);
+        script << "#!/bin/sh\n"
+               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir.path() / (name + ".args")).string()
+               << "'\n"
+               << body << "\n";
+        script.close();
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+    // The arguments a stand-in got, or nothing when it did not run.
+    std::optional<std::vector<std::string>> arguments_of(const std::string& name) {
+        if (!dir.exists(name + ".args")) return std::nullopt;
+        std::vector<std::string> arguments;
+        std::ifstream in(dir.path() / (name + ".args"));
+        for (std::string line; std::getline(in, line);) arguments.push_back(line);
+        return arguments;
+    }
+
+    // The whole screen model at a time of the timeline, for what an operation
+    // shows before it clears the screen. A look never taken fails the test.
+    const TextScreen& screen_at(Millis time) {
+        TextScreen& seen = snapshots_.emplace_back();
+        t.events.at(time, [this, &seen] {
+            seen = t.screen;
+            ++snapshots_taken_;
+        });
+        return seen;
+    }
+    void TearDown() override { EXPECT_EQ(snapshots_taken_, snapshots_.size()) << "a look at the screen was not taken"; }
+
+    // Every row of a screen, trailing blanks dropped.
+    static std::vector<std::string> rows_of(const TextScreen& screen) {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= TextScreen::rows; ++row) {
+            std::string text = screen.row_text(row);
+            text.erase(text.find_last_not_of(' ') + 1);
+            rows.push_back(text);
+        }
+        return rows;
+    }
+    static bool shows(const TextScreen& screen, std::string_view text) {
+        for (const auto& row : rows_of(screen))
+            if (row.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::filesystem::path floppy(char drive) const { return dir.path() / (drive == 'a' ? "floppy-a" : "floppy-b"); }
+
+    TempDir dir;
+    TestState t;
+
+private:
+    std::filesystem::path bin_;
+    ScopedEnv path_, comspec_, shell_, visual_, editor_, printer_, drive_a_, drive_b_;
+    std::deque<TextScreen> snapshots_;
+    std::size_t snapshots_taken_ = 0;
+};
