@@ -26,8 +26,9 @@ Outcome attempt(const std::function<void()>& step) {
 }
 
 void handle_failure(ProgramState& state, Failure failure) {
-    // A probe's own failures never leave it; one that reaches here comes from
-    // later steps, and the probe's resume step must not be entered from here.
+    // The probe keeps its own failures; one that reaches here while the probe
+    // handler is armed comes from a later step, and goes to the handler that
+    // was in force before the probe.
     state.error_trap.operation_left();
     switch (state.error_trap.armed()) {
     case Handler::general:
