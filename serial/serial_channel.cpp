@@ -42,6 +42,8 @@ struct SerialChannel::State {
 
     int column = 0;
     bool last_was_cr = false;
+    // Bytes went to the line since the last drain.
+    bool sent_since_drain = false;
 
     std::size_t inbox_left() const { return inbox.size() - inbox_at; }
 };
@@ -260,6 +262,7 @@ SerialChannel::LineWait SerialChannel::transmit(std::string_view bytes) {
         LineWait wait = wait_on_line([&] { return device.transmit_room() > 0; });
         if (wait != LineWait::ready) return wait;
         bytes.remove_prefix(device.write(bytes));
+        state_->sent_since_drain = true;
     }
     return LineWait::ready;
 }
@@ -306,6 +309,7 @@ SerialChannel::LineWait SerialChannel::wait_on_line(Ready ready) {
 // time-out, or a device gone, ends the wait silently: what is left is dropped.
 void SerialChannel::drain() {
     SerialDevice& device = *state_->device;
+    if (!std::exchange(state_->sent_since_drain, false)) return;
     if (wait_on_line([&] { return device.transmit_pending() == 0; }) != LineWait::ready) return;
     // The last characters still pass through the UART's FIFO and shift register.
     Millis until = events_.now() + 20 * char_time(state_->settings);

@@ -423,6 +423,12 @@ TEST_F(ChannelTest, TheDrainWaitsForTheLastBytes) {
     EXPECT_GT(t.events.now(), 70);  // a moment for the last byte to leave the line
 }
 
+TEST_F(ChannelTest, ClosingAChannelThatSentNothingDoesNotWait) {
+    open("COM1:75,n,8,1,rs,ds0", Direction::output);
+    channel.close_channel();
+    EXPECT_EQ(t.events.now(), 0);
+}
+
 // --- handing the port to a command
 
 TEST_F(ChannelTest, SuspendReleasesThePortAndResumeTakesItBack) {
