@@ -112,8 +112,8 @@ TEST_F(CommandShellTest, TheShellIsComspecThenShellWithNoArguments) {
 TEST_F(CommandShellTest, AShellThatCannotBeStartedIsFailure5AndEverythingIsTakenBack) {
     SimulatedPort& com1 = t.ports.port(1);
     t.state.channel.open_serial("COM1:9600,n,8,1,asc,rb16384,rs,cs100,cd100,ds100", Direction::output);
-    dir.write("bin/not-a-program", "text");
-    for (std::string comspec : {(dir.path() / "COMMAND.COM").string(), (dir.path() / "bin/not-a-program").string(),
+    dir.write(".fixture/bin/not-a-program", "text");
+    for (std::string comspec : {(dir.path() / "COMMAND.COM").string(), (dir.path() / ".fixture/bin/not-a-program").string(),
                                 std::string()}) {
         ScopedEnv set_comspec("COMSPEC", comspec);
         EXPECT_EQ(failure_of([&] { run_interactive_shell(t.state); }), ErrorCode::illegal_function_call) << comspec;

@@ -50,21 +50,37 @@ inline std::optional<ErrorCode> failure_of(const std::function<void()>& action) 
     return std::nullopt;
 }
 
+// Every row of a screen, trailing blanks dropped.
+inline std::vector<std::string> rows_of(const TextScreen& screen) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= TextScreen::rows; ++row) {
+        std::string text = screen.row_text(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    return rows;
+}
+inline bool shows(const TextScreen& screen, std::string_view text) {
+    for (const auto& row : rows_of(screen))
+        if (row.find(text) != std::string::npos) return true;
+    return false;
+}
+
 class FilesTest : public ::testing::Test {
 protected:
     FilesTest()
-        : bin_(dir.path() / "bin"),
+        : bin_(dir.path() / ".fixture/bin"),
           path_("PATH", bin_.string()),
           comspec_("COMSPEC", std::nullopt),
           shell_("SHELL", std::nullopt),
           visual_("VISUAL", std::nullopt),
           editor_("EDITOR", std::nullopt),
           printer_("NAVETTE_PRN", std::nullopt),
-          drive_a_("NAVETTE_DRIVE_A", (dir.path() / "floppy-a").string()),
-          drive_b_("NAVETTE_DRIVE_B", (dir.path() / "floppy-b").string()) {
+          drive_a_("NAVETTE_DRIVE_A", floppy('a').string()),
+          drive_b_("NAVETTE_DRIVE_B", floppy('b').string()) {
         std::filesystem::create_directories(bin_);
-        std::filesystem::create_directories(dir.path() / "floppy-a");
-        std::filesystem::create_directories(dir.path() / "floppy-b");
+        std::filesystem::create_directories(floppy('a'));
+        std::filesystem::create_directories(floppy('b'));
         t.keyboard.enable_function_keys();
         t.screen.set_colours(15, 0);
     }
@@ -75,7 +91,7 @@ protected:
         const auto path = bin_ / name;
         std::ofstream script(path);
         script << "#!/bin/sh\n"
-               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir.path() / (name + ".args")).string()
+               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (bin_ / (name + ".args")).string()
                << "'\n"
                << body << "\n";
         script.close();
@@ -84,9 +100,9 @@ protected:
     }
     // The arguments a stand-in got, or nothing when it did not run.
     std::optional<std::vector<std::string>> arguments_of(const std::string& name) {
-        if (!dir.exists(name + ".args")) return std::nullopt;
+        if (!std::filesystem::exists(bin_ / (name + ".args"))) return std::nullopt;
         std::vector<std::string> arguments;
-        std::ifstream in(dir.path() / (name + ".args"));
+        std::ifstream in(bin_ / (name + ".args"));
         for (std::string line; std::getline(in, line);) arguments.push_back(line);
         return arguments;
     }
@@ -103,22 +119,10 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(snapshots_taken_, snapshots_.size()) << "a look at the screen was not taken"; }
 
-    // Every row of a screen, trailing blanks dropped.
-    static std::vector<std::string> rows_of(const TextScreen& screen) {
-        std::vector<std::string> rows;
-        for (int row = 1; row <= TextScreen::rows; ++row) {
-            std::string text = screen.row_text(row);
-            text.erase(text.find_last_not_of(' ') + 1);
-            rows.push_back(text);
-        }
-        return rows;
-    }
-    static bool shows(const TextScreen& screen, std::string_view text) {
-        for (const auto& row : rows_of(screen))
-            if (row.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::filesystem::path floppy(char drive) const { return dir.path() / (drive == 'a' ? "floppy-a" : "floppy-b"); }
+    // The drives' directories; their names hold a dot, so that no listing of
+    // the current directory shows them.
+    std::filesystem::path floppy(char drive) const { return dir.path() / ".fixture" / (drive == 'a' ? "floppy-a" : "floppy-b"); }
+    std::filesystem::path bin() const { return bin_; }
 
     TempDir dir;
     TestState t;

@@ -33,7 +33,7 @@ TEST_F(ProcessTest, CapturedOutputIsBoundedAndTheChildStillEnds) {
 }
 
 TEST_F(ProcessTest, AProgramThatCannotStartGivesItsReason) {
-    dir.write("bin/not-executable", "#!/bin/sh\n");
+    dir.write(".fixture/bin/not-executable", "#!/bin/sh\n");
     EXPECT_EQ(run_child({"no-such-program"}, ChildOutput::captured).start_error, ENOENT);
     EXPECT_EQ(run_child({(dir.path() / "nowhere/prog").string()}, ChildOutput::terminal).start_error, ENOENT);
     EXPECT_NE(run_child({"not-executable"}, ChildOutput::terminal).start_error, 0);
@@ -43,8 +43,8 @@ TEST_F(ProcessTest, AProgramThatCannotStartGivesItsReason) {
 
 TEST_F(ProcessTest, FindProgramLooksOnPathForExecutableFiles) {
     const auto editor = stand_in("editeur");
-    dir.write("bin/plain", "text");
-    std::filesystem::create_directories(dir.path() / "bin/folder");
+    dir.write(".fixture/bin/plain", "text");
+    std::filesystem::create_directories(dir.path() / ".fixture/bin/folder");
     EXPECT_EQ(find_program("editeur"), editor.string());
     EXPECT_EQ(find_program(editor.string()), editor.string());
     EXPECT_EQ(find_program("plain"), std::nullopt);
