@@ -179,8 +179,10 @@ void TerminalBackend::read_keys(Keyboard& keyboard) {
     int kind;
     while ((kind = wget_wch(stdscr, &code)) != ERR) {
         const bool function_key = kind == KEY_CODE_YES;
+        // resizeterm() queues KEY_RESIZE once it has taken the new size:
+        // only the picture is left to redo.
         if (function_key && code == KEY_RESIZE) {
-            resized();
+            repaint_ = true;
             continue;
         }
         if (auto key = decode_key(TerminalInput{function_key, static_cast<int>(code)}, modified_keys_))

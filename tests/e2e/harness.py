@@ -12,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 import tty
@@ -228,11 +229,13 @@ class Navette:
         child_env = {"TERM": terminal_type(), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", **(env or {})}
         # tmux sets SHELL (and TERM) for the pane itself, so the program's own
         # environment is exported by the pane's shell, which then stays to
-        # write navette's exit status.
+        # write navette's exit status and keeps the pane alive, so that the
+        # terminal's modes can still be read as navette left them.
         exports = "".join(f"{name}={_shell_quote(value)}; export {name}; "
                           for name, value in child_env.items())
         command = " ".join(_shell_quote(a) for a in [navette_bin(), *args])
-        script = f"{exports}{command}; echo $? > {_shell_quote(str(self.status_file))}"
+        script = (f"{exports}{command}; echo $? > {_shell_quote(str(self.status_file))}; "
+                  "exec sleep 86400")
         self._tmux("new-session", "-d", "-s", "main", "-x", str(columns), "-y", str(rows),
                    "-c", self.cwd, script)
         self.pane_pid = int(self._tmux("display-message", "-p", "-t", "main", "#{pane_pid}").strip())
@@ -327,6 +330,27 @@ class Navette:
 
     def resize(self, columns, rows):
         self._tmux("resize-window", "-t", "main", "-x", str(columns), "-y", str(rows))
+
+    def window_size(self):
+        out = self._tmux("display-message", "-p", "-t", "main", "#{window_width} #{window_height}")
+        columns, rows = out.split()
+        return int(columns), int(rows)
+
+    def pane_flags(self):
+        """The modes navette has set on its terminal, as tmux sees them:
+        alternate screen, cursor shown, cursor keys in application mode."""
+        names = ("alternate_on", "cursor_flag", "keypad_cursor_flag", "keypad_flag")
+        out = self._tmux("display-message", "-p", "-t", "main", " ".join(f"#{{{n}}}" for n in names))
+        return dict(zip(names, (int(v or 0) for v in out.split())))
+
+    def pane_tty_modes(self):
+        """The termios local flags of the pane's terminal (ICANON, ECHO, ISIG...)."""
+        path = self._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").strip()
+        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return termios.tcgetattr(fd)[3]
+        finally:
+            os.close(fd)
 
     # -- process ------------------------------------------------------------
     def navette_pid(self, wait=True, timeout=DEFAULT_TIMEOUT):
