@@ -29,9 +29,10 @@ public:
         if (state_.events.now() - shown_at_ >= progress_interval) show();
     }
 
-    // The last figures, whatever the time.
-    void finish() {
-        total_ = std::max(total_, sent_);
+    // The last figures, whatever the time; a file that ended at a CTRL+Z
+    // before its physical end was sent whole.
+    void finish(bool whole) {
+        if (whole) total_ = sent_;
         show();
         state_.screen.new_line();
     }
@@ -99,10 +100,13 @@ PortCopy send_to_port(ProgramState& state, HostFile& source, int port) {
         const std::size_t sent = device.write_some(pending);
         pending.remove_prefix(sent);
         progress.add(sent);
-        if (ctrl_c_typed(state)) return PortCopy::interrupted;
+        if (ctrl_c_typed(state)) {
+            progress.finish(false);
+            return PortCopy::interrupted;
+        }
         if (!pending.empty()) device.wait_for_room(wait_milliseconds);
     }
     device.drain();
-    progress.finish();
+    progress.finish(true);
     return PortCopy::sent;
 }
