@@ -1,14 +1,22 @@
 #include "platform/serial_parmrk.h"
 
+#include <algorithm>
+
 void ParmrkDecoder::decode(std::string_view raw, std::string& out, std::vector<MarkedByte>& marks) {
     constexpr char ff = '\xff';
-    for (char c : raw) {
+    while (!raw.empty()) {
+        if (phase_ == Phase::plain) {
+            // Most data holds no mark: copy the run up to the next 0xFF at once.
+            std::size_t run = std::min(raw.find(ff), raw.size());
+            out.append(raw.substr(0, run));
+            raw.remove_prefix(run);
+            if (raw.empty()) return;
+        }
+        char c = raw.front();
+        raw.remove_prefix(1);
         switch (phase_) {
-        case Phase::plain:
-            if (c == ff)
-                phase_ = Phase::after_ff;
-            else
-                out += c;
+        case Phase::plain:  // c is the 0xFF that ended the run
+            phase_ = Phase::after_ff;
             break;
         case Phase::after_ff:
             if (c == ff) {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr char ctrl_z = 26;
 // Bytes taken from the device's receive ring at a time.
-constexpr std::size_t inbox_block = 4096;
+constexpr std::size_t inbox_block = 16384;
 
 // How long one character takes on the line, start and stop bits included.
 Millis char_time(const LineSettings& settings) {
@@ -214,6 +214,12 @@ std::string SerialChannel::read_line() {
 void SerialChannel::write_text(std::string_view text) {
     State& s = usable();
     const LineSettings& settings = s.settings;
+    if (settings.explicit_binary || (!settings.ascii && !settings.lf_after_cr)) {
+        // Every character goes out as it is.
+        if (!text.empty()) s.last_was_cr = text.back() == '\r';
+        finish_write(transmit(text));
+        return;
+    }
     std::string bytes;
     bytes.reserve(text.size() + text.size() / 8);
     for (char c : text) {
@@ -242,7 +248,11 @@ void SerialChannel::write_text(std::string_view text) {
             if (static_cast<unsigned char>(c) >= 32) ++s.column;
         }
     }
-    switch (transmit(bytes)) {
+    finish_write(transmit(bytes));
+}
+
+void SerialChannel::finish_write(LineWait wait) {
+    switch (wait) {
     case LineWait::ready: return;
     case LineWait::timed_out: throw Failure{ErrorCode::device_timeout};
     case LineWait::hung_up: throw Failure{ErrorCode::device_io_error};
@@ -327,8 +337,7 @@ void SerialChannel::close_channel(bool quiet) {
     s.device->close();
     state_.reset();
     if (quiet) return;
-    if (last == LineWait::timed_out) throw Failure{ErrorCode::device_timeout};
-    if (last == LineWait::hung_up) throw Failure{ErrorCode::device_io_error};
+    finish_write(last);
 }
 
 void SerialChannel::suspend_ports() {

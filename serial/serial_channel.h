@@ -51,6 +51,8 @@ private:
     void wait_for_input();
     std::optional<char> read_byte();
     LineWait transmit(std::string_view bytes);
+    // Throws what a write that ended so reports.
+    static void finish_write(LineWait wait);
     template <class Ready>
     LineWait wait_on_line(Ready ready);
     bool open_lines_up();
