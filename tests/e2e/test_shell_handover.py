@@ -37,9 +37,9 @@ class ShellHandOver(MenuTest):
 
     def test_the_shell_writes_from_the_top_of_a_cleared_screen_in_a_cooked_terminal(self):
         program = self.start_with_shell()
-        screen = program.wait_for("SHELL PRET", 1, 1)
+        screen = program.wait_for(lambda s: s.row_text(1).startswith("SHELL PRET") and "icanon" in s.row_text(1))
         # The terminal is the shell's: line mode and echo are back.
-        self.assertEqual(screen.text(1, 11, 6), "icanon")
+        self.assertEqual(screen.text(1, 1, 16), "SHELL PRETicanon")
         # Light grey on black, the colours set before the shell started.
         self.assertEqual(screen.colours(1, 1, 10), {(7, 0)})
         self.assertEqual(screen.row_text(3), " " * 80)
