@@ -1,6 +1,7 @@
 """The command line: --help and --version print and exit 0; anything else is
 refused with a usage on stderr and status 2."""
 
+import termios
 import unittest
 
 import harness
@@ -27,6 +28,18 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, "")
                 self.assertIn("usage: navette", result.stderr)
+
+    def test_without_a_terminal_it_refuses_to_start(self):
+        result = harness.run_direct([])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertIn("terminal", result.stderr)
+
+    def test_an_unknown_terminal_type_is_reported_not_crashed_on(self):
+        program = harness.start(self, env={"TERM": "no-such-terminal"})
+        self.assertEqual(program.wait_exit(), 1)
+        screen = program.wait_for("type de terminal inconnu")
+        self.assertEqual(program.pane_tty_modes() & termios.ICANON, termios.ICANON, screen.dump())
 
     def test_help_in_a_terminal_leaves_it_alone(self):
         program = harness.start(self, args=["--help"])
