@@ -86,7 +86,17 @@ void TtyDevice::start() {
 
 std::optional<ErrorCode> TtyDevice::program_and_start() {
     termios line = termios_for(settings_, *original_);
-    if (tcsetattr(fd_, TCSANOW, &line) != 0) return error_code_for_errno(errno);
+    if (tcsetattr(fd_, TCSANOW, &line) != 0) {
+        const int error = errno;
+        // A pseudo-terminal (no modem lines) forces 8 bits without parity; taken
+        // back after a suspend it already runs at the speed, so nothing changes
+        // and the C library reports EINVAL. The line is as it can be: go on.
+        int bits = 0;
+        termios now{};
+        const bool pty_as_it_can_be = error == EINVAL && ioctl(fd_, TIOCMGET, &bits) != 0 &&
+                                      tcgetattr(fd_, &now) == 0 && cfgetospeed(&now) == cfgetospeed(&line);
+        if (!pty_as_it_can_be) return error_code_for_errno(error);
+    }
     tcflush(fd_, TCIFLUSH);
     set_line_bits(fd_, TIOCMBIS, TIOCM_DTR);
     set_line_bits(fd_, settings_.rts_off ? TIOCMBIC : TIOCMBIS, TIOCM_RTS);
