@@ -73,6 +73,7 @@ class NumPeer(harness.PtyPeer):
 
     def __init__(self):
         self._discards = 0
+        self._speeds = []
         self._packet_mode = threading.Event()
         super().__init__()
         if not self._packet_mode.wait(harness.DEFAULT_TIMEOUT):
@@ -99,7 +100,14 @@ class NumPeer(harness.PtyPeer):
                     self._total += packet[1:]
                 elif packet[0] & termios.TIOCPKT_FLUSHREAD:
                     self._discards += 1
+                    self._speeds.append(self.line_speed())
                 self._cond.notify_all()
+
+    def line_speed(self):
+        """The speed, in bit/s, programmed on the line now (a pseudo-terminal
+        keeps the speed, not the parity or the data bits)."""
+        speeds = {getattr(termios, f"B{n}"): n for n in SPEEDS}
+        return speeds.get(termios.tcgetattr(self.slave)[5])
 
     def discards(self):
         """How many times navette has opened (or taken back) the port so far."""
@@ -144,11 +152,12 @@ class NumPeer(harness.PtyPeer):
             finally:
                 fcntl.fcntl(self.master, fcntl.F_SETFL, flags)
 
-    def line_speed(self):
-        """The speed, in bit/s, that navette has programmed on the line (a
-        pseudo-terminal keeps the speed, not the parity or the data bits)."""
-        speeds = {getattr(termios, f"B{n}"): n for n in SPEEDS}
-        return speeds.get(termios.tcgetattr(self.slave)[5])
+    def speeds_at_open(self):
+        """line_speed() each time navette opened (or took back) the port,
+        read as the opening is seen: closing gives the line its former
+        settings back."""
+        with self._cond:
+            return list(self._speeds)
 
     def record(self, timeout=harness.DEFAULT_TIMEOUT):
         """Every byte navette sends from now up to and including its CTRL+Z."""

@@ -54,7 +54,7 @@ class CaptureHardcopy(unittest.TestCase):
         self.assertEqual(len(stored), 24_925)
         self.assertEqual(stored, num_peer.stored_hardcopy(data))
         # 9600 bit/s whatever the CNC speed of config.dat.
-        self.assertEqual(self.peer.line_speed(), 9600)
+        self.assertEqual(self.peer.speeds_at_open(), [9600])
         self.navette.send_text("N")
         self.wait_for_main_screen()
         self.assertFalse(self.printer.exists())

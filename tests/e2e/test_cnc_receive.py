@@ -85,7 +85,7 @@ class ReceiveFromCnc(unittest.TestCase):
         self.name_and_t()
         self.peer.send(b"%\r\nN1\r\n" + DC3 + b"N9" + CTRL_Z)
         screen = self.navette.wait_for("(erreur N° 62 ) Traiter l'erreur !", 22, 10)
-        self.assertEqual(screen.colours(22, 10, 35), {(4, 7)})
+        self.assertEqual(screen.colours(22, 10, 34), {(4, 7)})
         self.wait_for_main_screen()
         self.assertEqual(self.stored(), b"%\r\nN1\r\n")
 

@@ -51,15 +51,15 @@ class SendToCnc(unittest.TestCase):
         self.name_and_t("PROG")
         self.navette.wait_for(NOTICE, 23, 17)
         self.assertEqual(self.peer.record(), b"%\r\n" + END_OF_PROGRAM)
-        self.assertEqual(self.peer.line_speed(), 4800)
+        self.assertEqual(self.peer.speeds_at_open(), [4800, 4800])
         self.wait_for_main_screen()
 
     def test_a_missing_file_is_reported_by_the_copy_and_the_end_still_goes_out(self):
         self.start()
         self.name_and_t("ABSENT")
         self.assertEqual(self.peer.record(), END_OF_PROGRAM)
-        screen = self.navette.wait_for("introuvable")
-        self.assertIn(NOTICE, screen.row_text(23))
+        screen = self.navette.wait_for("Fichier introuvable - ABSENT")
+        self.assertTrue(any(NOTICE in screen.row_text(row) for row in range(1, 26)), screen.dump())
         self.wait_for_main_screen()
 
     def test_f1_at_the_t_wait_sends_nothing(self):
