@@ -29,12 +29,12 @@ public:
         if (state_.events.now() - shown_at_ >= progress_interval) show();
     }
 
-    // The last figures, whatever the time; a file that ended at a CTRL+Z
-    // before its physical end was sent whole.
-    void finish(bool whole) {
-        if (whole) total_ = sent_;
-        show();
-        state_.screen.new_line();
+    // The interpreter's last word takes the place of the figures, so that the
+    // messages stay on the line where the copy started.
+    void erase() {
+        state_.screen.move_to(line_.row, line_.column);
+        state_.screen.blanks(static_cast<int>(width_));
+        state_.screen.move_to(line_.row, line_.column);
     }
 
 private:
@@ -101,12 +101,12 @@ PortCopy send_to_port(ProgramState& state, HostFile& source, int port) {
         pending.remove_prefix(sent);
         progress.add(sent);
         if (ctrl_c_typed(state)) {
-            progress.finish(false);
+            progress.erase();
             return PortCopy::interrupted;
         }
         if (!pending.empty()) device.wait_for_room(wait_milliseconds);
     }
     device.drain();
-    progress.finish(true);
+    progress.erase();
     return PortCopy::sent;
 }

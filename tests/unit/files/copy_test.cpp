@@ -202,13 +202,18 @@ TEST_F(CopyTest, APortGetsTheFileUpToItsFirstCtrlZ) {
     dir.write("END", "END");
     PortPeer peer;
     ScopedEnv com1("NAVETTE_COM1", peer.path());
-    t.screen.move_to(23, 1);
+    // The copy looks at the keyboard after each block: the screen then shows
+    // the progress of the copy where it started.
+    const TextScreen& during = screen_at(t.events.now());
+    t.screen.move_to(24, 1);
     run_command(t.state, "copy PROG1 COM1");
+    EXPECT_EQ(rows_of(during)[23], std::to_string(program_text.size()) + " / " + std::to_string(program.size()) +
+                                       " octets  " + std::to_string(program_text.size() * 100 / program.size()) +
+                                       " %  reste --:--");
+    // The count takes the place of the figures; nothing scrolls.
     const auto rows = rows_of(t.screen);
-    // The progress line, where the copy started, and the interpreter's count.
-    EXPECT_EQ(rows[22], std::to_string(program_text.size()) + " / " + std::to_string(program_text.size()) +
-                            " octets  100 %  reste --:--");
     EXPECT_EQ(rows[23], one_copied);
+    EXPECT_EQ(t.screen.cursor(), (Position{25, 1}));
     // Nothing after the CTRL+Z went out: the next copy's bytes follow at once.
     run_command(t.state, "copy END COM1");
     EXPECT_EQ(peer.read(program_text.size() + 3), program_text + "END");
@@ -221,7 +226,7 @@ TEST_F(CopyTest, APortHeldBySuspendedChannelIsTheOneWritten) {
     com1.set_path((dir.path() / "line.out").string());
     t.state.channel.open_serial("COM1:9600,e,7,1,asc,rb16384,rs,cs100,cd100,ds100", Direction::output);
     ScopedEnv elsewhere("NAVETTE_COM1", (dir.path() / "not-this-one").string());
-    EXPECT_EQ(copy("copy PROG1 COM1")[1], one_copied);
+    EXPECT_EQ(copy("copy PROG1 COM1")[0], one_copied);
     EXPECT_EQ(dir.read("line.out"), program_text);
     EXPECT_TRUE(com1.is_open());
 }
@@ -230,11 +235,12 @@ TEST_F(CopyTest, CtrlCStopsACopyToAPort) {
     dir.write("BIG", std::string(200000, 'x'));
     PortPeer peer;
     ScopedEnv com1("NAVETTE_COM1", peer.path());
+    const TextScreen& during = screen_at(t.events.now());
     t.events.press({keys::ctrl_c});
     t.screen.move_to(23, 1);
     run_command(t.state, "copy BIG COM1");
-    EXPECT_EQ(rows_of(t.screen)[22], "512 / 200000 octets  0 %  reste --:--");
-    EXPECT_EQ(rows_of(t.screen)[23], "^C  Copie interrompue");
+    EXPECT_EQ(rows_of(during)[22], "512 / 200000 octets  0 %  reste --:--");
+    EXPECT_EQ(rows_of(t.screen)[22], "^C  Copie interrompue");
     EXPECT_LT(peer.read(1).size(), 200000u);
     EXPECT_TRUE(t.keyboard.empty());
 }
