@@ -15,8 +15,9 @@ Key wait_for_key(ProgramState& state) {
 }
 
 bool ctrl_c_typed(ProgramState& state) {
-    // Lets keys typed meanwhile reach the queue, without waiting.
-    state.events.wait_until(state.events.now());
+    // Lets keys typed meanwhile reach the queue: a wait that ends at once
+    // would return before the terminal is looked at.
+    state.events.wait_until(state.events.now() + 1);
     std::vector<Key> typed;
     while (auto key = state.keyboard.read()) typed.push_back(*key);
     for (Key key : typed)
