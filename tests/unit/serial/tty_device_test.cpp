@@ -229,4 +229,14 @@ TEST_F(TtyTest, SuspendHandsThePortOverWithItsLineAndResumeTakesItBack) {
     EXPECT_EQ(channel.read_bytes(2), "IN");
 }
 
+TEST_F(TtyTest, AParityLineIsTakenBackAfterACommand) {
+    // A pseudo-terminal cannot hold 7 bits with parity: taking such a line back
+    // changes nothing on it and must not count as a failure.
+    channel.open_serial("COM1:9600,e,7,1,asc,rb16384,rs,cs100,cd100,ds100", Direction::output);
+    channel.suspend_ports();
+    channel.resume_ports();
+    channel.write_line("N1");
+    EXPECT_EQ(pty.receive(3), "N1\r");
+}
+
 }  // namespace
