@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/answer.h"
+#include "app/existence_probe.h"
 #include "app/line_edit.h"
 #include "app/program_state.h"
 #include "platform/cp850.h"
@@ -147,6 +148,17 @@ Overwrite confirm_overwrite(ProgramState& state, int row) {
             state.screen.set_colours(15, 0);
             return Overwrite::start_again;
         }
+    }
+}
+
+void ask_storage_name(ProgramState& state, int row) {
+    for (;;) {
+        state.screen.set_colours(0, 11);
+        clear_field(state, 22, 1, 78);
+        state.screen.set_colours(15, 0);
+        state.file_name = ask_text(state, row, "Fichier de stockage ");
+        if (!existence_probe(state, state.file_name)) return;
+        if (confirm_overwrite(state, row + 1) == Overwrite::go_on) return;
     }
 }
 

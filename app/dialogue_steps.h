@@ -22,6 +22,11 @@ std::string line_editor(ProgramState& state);
 
 enum class Overwrite { go_on, start_again };
 Overwrite confirm_overwrite(ProgramState& state, int row);
+// The storage name of a receiving operation, asked on its menu row once row 22
+// is blanked; while the named file exists, the overwrite question on the row
+// below, where N starts again from the blanking. Leaves the name in
+// state.file_name and the question, if it was answered O, on the screen.
+void ask_storage_name(ProgramState& state, int row);
 void wait_for_t(ProgramState& state, int row, int column, std::string_view message);
 // 0 seconds: until a key. The key that ends the pause stays in the queue.
 void pause_for(ProgramState& state, int seconds);

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "app/dialogue_steps.h"
-#include "app/existence_probe.h"
 #include "app/operations.h"
 #include "app/program_state.h"
 #include "files/command_shell.h"
@@ -19,22 +18,6 @@ constexpr char printer_reset[] = "\x1b@\r";
 // transfers use; binary mode, so that every byte value is data.
 std::string hardcopy_line_settings(const CommSettings& settings) {
     return settings.port_name + ":9600,n,8,1,rb16384,rs,cs100,cd100,ds100";
-}
-
-// Steps 1 to 6: the name, and the overwrite question while the file exists.
-// N at the question asks for the name again.
-void ask_storage_name(ProgramState& state) {
-    for (;;) {
-        state.screen.set_colours(0, 11);
-        clear_field(state, 22, 1, 78);
-        state.screen.set_colours(15, 0);
-        state.file_name = ask_text(state, 13, "Fichier de stockage ");
-        if (!existence_probe(state, state.file_name)) break;
-        if (confirm_overwrite(state, 14) == Overwrite::go_on) break;
-    }
-    state.screen.set_colours(0, 11);
-    clear_field(state, 14, 45, 30);
-    state.screen.set_colours(15, 0);
 }
 
 void show_progress(ProgramState& state) {
@@ -57,7 +40,11 @@ bool print_wanted(ProgramState& state) {
 }  // namespace
 
 void capture_hardcopy(ProgramState& state) {
-    ask_storage_name(state);
+    ask_storage_name(state, 13);
+    // Blank the question's place, where it was asked.
+    state.screen.set_colours(0, 11);
+    clear_field(state, 14, 45, 30);
+    state.screen.set_colours(15, 0);
 
     state.error_trap.arm(Handler::general);
     // Held by the program state from here, so that F1 and the general handler

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "app/dialogue_steps.h"
-#include "app/existence_probe.h"
 #include "app/operations.h"
 #include "app/program_state.h"
 
@@ -10,22 +9,6 @@ namespace {
 constexpr char nul = 0;
 constexpr char line_feed = 10;
 constexpr char dc3 = 19;  // the controller's end of program
-
-// Steps 1 to 5: the name, and the overwrite question while the file exists.
-// N at the question asks for the name again.
-void ask_storage_name(ProgramState& state) {
-    for (;;) {
-        state.screen.set_colours(0, 11);
-        clear_field(state, 22, 1, 78);
-        state.screen.set_colours(15, 0);
-        state.file_name = ask_text(state, 15, "Fichier de stockage ");
-        if (!existence_probe(state, state.file_name)) break;
-        if (confirm_overwrite(state, 16) == Overwrite::go_on) break;
-    }
-    state.screen.set_colours(0, 11);
-    clear_field(state, 16, 45, 30);
-    state.screen.set_colours(15, 0);
-}
 
 // A complete line: shown alone on row 22 as a black band (15/0 in force), then
 // stored as it came.
@@ -39,7 +22,11 @@ void store_line(ProgramState& state, const std::string& received_line) {
 }  // namespace
 
 void receive_from_cnc(ProgramState& state) {
-    ask_storage_name(state);
+    ask_storage_name(state, 15);
+    // Blank the question's place, where it was asked.
+    state.screen.set_colours(0, 11);
+    clear_field(state, 16, 45, 30);
+    state.screen.set_colours(15, 0);
 
     state.error_trap.arm(Handler::general);
     // Held by the program state from here, so that F1 and the general handler

@@ -1,31 +1,13 @@
 #include <string>
 
 #include "app/dialogue_steps.h"
-#include "app/existence_probe.h"
 #include "app/operations.h"
 #include "app/program_state.h"
 #include "pclink/pc_link.h"
 
-namespace {
-
-// Steps 1 to 5: the name, and the overwrite question while the file exists.
-// N at the question asks for the name again; after O the question stays on
-// screen for the whole reception.
-void ask_storage_name(ProgramState& state) {
-    for (;;) {
-        state.screen.set_colours(0, 11);
-        clear_field(state, 22, 1, 78);
-        state.screen.set_colours(15, 0);
-        state.file_name = ask_text(state, 14, "Fichier de stockage ");
-        if (!existence_probe(state, state.file_name)) return;
-        if (confirm_overwrite(state, 15) == Overwrite::go_on) return;
-    }
-}
-
-}  // namespace
-
 void receive_from_pc(ProgramState& state) {
-    ask_storage_name(state);
+    // After O the overwrite question stays on screen for the whole reception.
+    ask_storage_name(state, 14);
 
     state.error_trap.arm(Handler::general);
     // Held by the program state from here, so that F1 and the general handler
