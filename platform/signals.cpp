@@ -17,6 +17,15 @@ volatile std::sig_atomic_t signal_pipe = -1;
 constexpr std::array watched_signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
 std::array<struct sigaction, watched_signals.size()> previous_watch{};
 
+// A write past the file-size limit or into a pipe nobody reads must fail
+// with its errno (a full disk, a printer gone) rather than kill the program
+// with the terminal raw and the file half written. A handler that does
+// nothing, not SIG_IGN, so that child programs start with the defaults.
+constexpr std::array quiet_signals{SIGPIPE, SIGXFSZ};
+std::array<struct sigaction, quiet_signals.size()> previous_quiet{};
+
+void on_quiet_signal(int) {}
+
 void on_signal(int signal) {
     const int saved_errno = errno;
     const unsigned char byte = static_cast<unsigned char>(signal);
@@ -54,11 +63,16 @@ SignalWatch::SignalWatch() {
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < watched_signals.size(); ++i)
         ::sigaction(watched_signals[i], &action, &previous_watch[i]);
+    action.sa_handler = on_quiet_signal;
+    for (std::size_t i = 0; i < quiet_signals.size(); ++i)
+        ::sigaction(quiet_signals[i], &action, &previous_quiet[i]);
 }
 
 SignalWatch::~SignalWatch() {
     for (std::size_t i = 0; i < watched_signals.size(); ++i)
         ::sigaction(watched_signals[i], &previous_watch[i], nullptr);
+    for (std::size_t i = 0; i < quiet_signals.size(); ++i)
+        ::sigaction(quiet_signals[i], &previous_quiet[i], nullptr);
     signal_pipe = -1;
     ::close(read_fd_);
     ::close(write_fd_);

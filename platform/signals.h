@@ -9,7 +9,8 @@
 
 class SignalWatch {
 public:
-    // Installs the handlers of SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGWINCH.
+    // Installs the handlers of SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGWINCH,
+    // and turns SIGPIPE and SIGXFSZ into mere write failures (EPIPE, EFBIG).
     // Made before the terminal is set up, so that ncurses keeps its hands off
     // them. One watch at a time.
     SignalWatch();

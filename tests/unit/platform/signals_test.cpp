@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -48,13 +49,40 @@ TEST(SignalWatch, TheFirstEndingSignalIsTheOneReported) {
     EXPECT_TRUE(arrived.resized);
 }
 
+TEST(SignalWatch, WritesPastTheFileLimitOrIntoAClosedPipeFailInsteadOfKilling) {
+    SignalWatch watch;
+    for (int signal : {SIGXFSZ, SIGPIPE}) {
+        SCOPED_TRACE(signal);
+        ASSERT_EQ(::raise(signal), 0);  // the test would die here without the watch
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        // Caught, not ignored: a child program gets the default back at exec.
+        EXPECT_NE(now.sa_handler, SIG_IGN);
+        EXPECT_NE(now.sa_handler, SIG_DFL);
+    }
+    const auto arrived = watch.take();
+    EXPECT_FALSE(arrived.terminating);
+    EXPECT_FALSE(arrived.resized);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    errno = 0;
+    EXPECT_EQ(::write(fds[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(fds[1]);
+}
+
 TEST(SignalWatch, GivesBackThePreviousHandlers) {
-    struct sigaction before {};
-    ::sigaction(SIGTERM, nullptr, &before);
-    { SignalWatch watch; }
-    struct sigaction after {};
-    ::sigaction(SIGTERM, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    for (int signal : {SIGTERM, SIGWINCH, SIGPIPE, SIGXFSZ}) {
+        SCOPED_TRACE(signal);
+        struct sigaction before {};
+        ::sigaction(signal, nullptr, &before);
+        { SignalWatch watch; }
+        struct sigaction after {};
+        ::sigaction(signal, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
 }
 
 // A child process crashes with a CrashRestore in place on a pseudo-terminal
