@@ -15,9 +15,8 @@ Key wait_for_key(ProgramState& state) {
 }
 
 bool ctrl_c_typed(ProgramState& state) {
-    // Lets keys typed meanwhile reach the queue: a wait that ends at once
-    // would return before the terminal is looked at.
-    state.events.wait_until(state.events.now() + 1);
+    // A wait whose deadline has passed still takes the keys typed meanwhile.
+    state.events.wait_until(state.events.now());
     std::vector<Key> typed;
     while (auto key = state.keyboard.read()) typed.push_back(*key);
     for (Key key : typed)

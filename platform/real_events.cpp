@@ -46,11 +46,14 @@ void RealEvents::wait_until(Millis deadline) {
             terminal_.render();
             next_frame_ = start + frame_interval;
         }
-        if (start >= deadline) return;
-
+        // A deadline already passed still takes what has arrived, so that a
+        // check for keys between two blocks of work sees them.
+        const bool passed = start >= deadline;
         Millis wake = deadline;
         if (terminal_.needs_render()) wake = std::min(wake, next_frame_);
-        const int timeout = wake == forever ? -1 : static_cast<int>(std::min<Millis>(wake - start, 60'000));
+        const int timeout = passed          ? 0
+                            : wake == forever ? -1
+                                              : static_cast<int>(std::clamp<Millis>(wake - start, 0, 60'000));
 
         pollfd fds[3] = {{terminal_.input_fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}, {signals_.fd(), POLLIN, 0}};
         if (::poll(fds, 3, timeout) < 0) {
@@ -77,6 +80,6 @@ void RealEvents::wait_until(Millis deadline) {
             // to answer, so end as a hang-up would.
             throw ExitProgram{128 + SIGHUP};
         }
-        if (woken) return;
+        if (woken || passed) return;
     }
 }
