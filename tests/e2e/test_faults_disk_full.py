@@ -1,5 +1,6 @@
 """The disk fills during a reception: the failure is reported as a full disk
-(61), the program goes on at its menu, and what fitted on the disk stays."""
+(61), the program goes on at its menu, what fitted on the disk stays, and the
+next reception works."""
 
 import os
 import shlex
@@ -41,6 +42,12 @@ class DiskFull(unittest.TestCase):
                     session.wait_for_report(61)
                     session.wait_for_menu(entry)
                     self.assertIsNone(session.navette.exit_status())
+                    # The next reception, to a disk with room, gets its own
+                    # lines and nothing of what the full disk refused.
+                    session.begin(entry, "SUITE")
+                    session.peer.send(entry.wire(SHORT) + entry.end_mark)
+                    session.wait_for_menu(entry)
+                    self.assertEqual(session.stored("SUITE"), entry.stored(SHORT))
                     session.navette.stop()
 
     def test_a_file_size_limit_is_reported_as_61_with_what_fitted_kept(self):
