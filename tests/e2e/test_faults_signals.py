@@ -1,12 +1,17 @@
 """SIGHUP and SIGTERM in the middle of a reception: the program ends with a
 non-zero status, the terminal is given back in its own modes, and the file
-holds every line received before the signal."""
+holds every line received before the signal. The same when the terminal
+itself goes away."""
 
+import os
 import re
 import signal
 import threading
+import time
 import unittest
+from pathlib import Path
 
+import harness
 import test_shell_menu
 from test_faults_hangup import FROM_CNC, FROM_PC, Session
 
@@ -58,6 +63,46 @@ class SignalDuringReception(unittest.TestCase):
                     self.assertEqual(stored, entry.stored(lines[:count]))
                     self.assertGreater(count, shown)
                     session.navette.stop()
+
+
+class TerminalClosed(unittest.TestCase):
+    def test_closing_the_terminal_during_a_reception_ends_navette_with_every_line_kept(self):
+        lines = numbered_lines(40)
+        for entry in (FROM_CNC, FROM_PC):
+            with self.subTest(entry=entry.label):
+                session = Session(self)
+                session.begin(entry, "PROG")
+                session.peer.send(entry.wire(lines))
+                session.echoed(lines[-1].decode())
+                pid = session.navette.navette_pid()
+                self.addCleanup(kill_if_running, pid)
+                # The window goes, and the terminal with it: the shell that
+                # started navette goes too, so no status is left to read.
+                session.navette._tmux("kill-server")
+                wait_gone(pid)
+                self.assertEqual(session.stored("PROG"), entry.stored(lines))
+                session.navette.stop()
+
+
+def running(pid):
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2] != "Z"
+
+
+def wait_gone(pid, timeout=harness.DEFAULT_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while running(pid):
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"navette (pid {pid}) still runs {timeout}s after its terminal closed")
+        time.sleep(harness.POLL_SECONDS)
+
+
+def kill_if_running(pid):
+    if running(pid):
+        os.kill(pid, signal.SIGKILL)
 
 
 def shown_number(screen):
