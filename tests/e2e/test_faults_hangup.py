@@ -75,24 +75,24 @@ class Com1:
 class Session:
     """navette at its main screen, in its own directory, COM1 on a Com1 link."""
 
-    def __init__(self, testcase, env=None, directory=None):
-        self.directory = directory or harness.temp_dir(testcase)
+    def __init__(self, testcase):
+        self.directory = harness.temp_dir(testcase)
         harness.write_config(self.directory, "9600", "COM1")
         self.com1 = Com1(testcase, harness.temp_dir(testcase))
         self.peer = self.com1.plug()
-        self.navette = num_peer.start_navette(testcase, self.com1, self.directory, env=env)
-        self._entered = set()
+        self.navette = num_peer.start_navette(testcase, self.com1, self.directory)
+        self._highlighted = None
 
     def begin(self, entry, name, overwrite=False):
         """Runs the entry up to an open port: the name typed, T pressed, the
         peer seeing navette listen."""
-        if entry.row in self._entered:
+        if self._highlighted == entry.row:
             # Back from the entry, the highlight is still on it.
             self.navette.send_keys("Enter")
             self.navette.wait_for(PROMPT, entry.row, 41)
         else:
             num_peer.choose_entry(self.navette, entry.row, PROMPT)
-            self._entered = {entry.row}
+            self._highlighted = entry.row
         self.navette.send_text(name)
         self.navette.send_keys("Enter")
         if overwrite:
