@@ -99,6 +99,12 @@ void clear_field(ProgramState& state, int row, int column, int width) {
     state.screen.blanks(width);
 }
 
+void blank_field(ProgramState& state, int row, int column, int width) {
+    state.screen.set_colours(0, 11);
+    clear_field(state, row, column, width);
+    state.screen.set_colours(15, 0);
+}
+
 std::string line_editor(ProgramState& state) {
     LineEdit edit;
     Echo echo(state.screen);
@@ -143,9 +149,7 @@ Overwrite confirm_overwrite(ProgramState& state, int row) {
         Key key = next_key(state);
         if (key.is('o') || key.is('O')) return Overwrite::go_on;
         if (key.is('n') || key.is('N')) {
-            state.screen.set_colours(0, 11);
-            clear_field(state, row, 45, 30);
-            state.screen.set_colours(15, 0);
+            blank_field(state, row, 45, 30);
             return Overwrite::start_again;
         }
     }
@@ -153,9 +157,7 @@ Overwrite confirm_overwrite(ProgramState& state, int row) {
 
 void ask_storage_name(ProgramState& state, int row) {
     for (;;) {
-        state.screen.set_colours(0, 11);
-        clear_field(state, 22, 1, 78);
-        state.screen.set_colours(15, 0);
+        blank_field(state, 22, 1, 78);
         state.file_name = ask_text(state, row, "Fichier de stockage ");
         if (!existence_probe(state, state.file_name)) return;
         if (confirm_overwrite(state, row + 1) == Overwrite::go_on) return;

@@ -15,6 +15,9 @@ void step_boundary(ProgramState& state);
 Key next_key(ProgramState& state);
 
 void clear_field(ProgramState& state, int row, int column, int width);
+// clear_field in the background colours (0/11), then white on black (15/0) in
+// force again for the questions and echoes that follow.
+void blank_field(ProgramState& state, int row, int column, int width);
 // Prompt at (row, 41) on a 39-blank field; the answer by the line editor's rules.
 std::string ask_text(ProgramState& state, int row, std::string_view prompt);
 // The typed line itself, echoed from the cursor; ended by Enter (UTF-8).

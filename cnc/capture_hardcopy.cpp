@@ -42,18 +42,14 @@ bool print_wanted(ProgramState& state) {
 void capture_hardcopy(ProgramState& state) {
     ask_storage_name(state, 13);
     // Blank the question's place, where it was asked.
-    state.screen.set_colours(0, 11);
-    clear_field(state, 14, 45, 30);
-    state.screen.set_colours(15, 0);
+    blank_field(state, 14, 45, 30);
 
     state.error_trap.arm(Handler::general);
     // Held by the program state from here, so that F1 and the general handler
     // close it with the blocks stored so far.
     state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
     wait_for_t(state, 23, 16, "TAPER SUR  T  ET LANCER LA HARD-COPY SUR LE DIDACNUM");
-    state.screen.set_colours(0, 11);
-    clear_field(state, 23, 1, 78);
-    state.screen.set_colours(15, 0);
+    blank_field(state, 23, 1, 78);
 
     state.channel.open_serial(hardcopy_line_settings(state.settings), Direction::input);
     std::string data;

@@ -24,9 +24,7 @@ void store_line(ProgramState& state, const std::string& received_line) {
 void receive_from_cnc(ProgramState& state) {
     ask_storage_name(state, 15);
     // Blank the question's place, where it was asked.
-    state.screen.set_colours(0, 11);
-    clear_field(state, 16, 45, 30);
-    state.screen.set_colours(15, 0);
+    blank_field(state, 16, 45, 30);
 
     state.error_trap.arm(Handler::general);
     // Held by the program state from here, so that F1 and the general handler

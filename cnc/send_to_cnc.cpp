@@ -12,9 +12,7 @@ constexpr char dc3[] = "\x13";  // tells the controller the program is complete
 }  // namespace
 
 void send_to_cnc(ProgramState& state) {
-    state.screen.set_colours(0, 11);
-    clear_field(state, 22, 1, 78);
-    state.screen.set_colours(15, 0);
+    blank_field(state, 22, 1, 78);
     state.file_name = ask_text(state, 17, "Fichier à transférer ");
 
     state.error_trap.arm(Handler::general);

@@ -28,9 +28,7 @@ struct FloppyCopy {
 // copy's two names differ.
 template <class Line>
 void copy_with_floppy(ProgramState& state, FloppyCopy copy, Line line_for) {
-    state.screen.set_colours(0, 11);
-    clear_field(state, 22, 1, 78);
-    state.screen.set_colours(15, 0);
+    blank_field(state, 22, 1, 78);
     const std::string drive = ask_drive(state, copy.row);
     const std::string name = ask_text(state, copy.row, copy.file_prompt);
     state.screen.move_to(22, 30);

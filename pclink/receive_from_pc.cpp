@@ -14,9 +14,7 @@ void receive_from_pc(ProgramState& state) {
     // close it with the lines stored so far.
     state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
     wait_for_t(state, 22, 17, "TAPEZ SUR  T  ET METTEZ LE PC EN MODE EMISSION");
-    state.screen.set_colours(0, 11);
-    clear_field(state, 22, 1, 78);
-    state.screen.set_colours(15, 0);
+    blank_field(state, 22, 1, 78);
 
     state.channel.open_serial(pc_line_settings(state.settings), Direction::input);
     // The sender's CTRL+Z ends the data: what follows it is dropped with the

@@ -12,9 +12,7 @@ constexpr char end_of_file[] = "\x1a";  // CTRL+Z: the receiver stores every lin
 }  // namespace
 
 void send_to_pc(ProgramState& state) {
-    state.screen.set_colours(0, 11);
-    clear_field(state, 22, 1, 78);
-    state.screen.set_colours(15, 0);
+    blank_field(state, 22, 1, 78);
     state.file_name = ask_text(state, 16, "Fichier à transférer ");
 
     state.error_trap.arm(Handler::general);
@@ -22,9 +20,7 @@ void send_to_pc(ProgramState& state) {
     // other PC is made to wait, and nothing is sent.
     state.file = DiskFile::open(state.file_name, DiskFile::Mode::read);
     wait_for_t(state, 22, 17, "METTEZ LE PC EN MODE RECEPTION ET TAPEZ SUR  T");
-    state.screen.set_colours(0, 11);
-    clear_field(state, 22, 1, 78);
-    state.screen.set_colours(15, 0);
+    blank_field(state, 22, 1, 78);
 
     state.channel.open_serial(pc_line_settings(state.settings), Direction::output);
     while (!state.file->at_end()) {
