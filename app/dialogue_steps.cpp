@@ -109,7 +109,9 @@ std::string line_editor(ProgramState& state) {
     LineEdit edit;
     Echo echo(state.screen);
     for (;;) {
-        switch (edit_line(edit, wait_for_key(state))) {
+        const EditResult result = edit_line(edit, wait_for_key(state));
+        state.terminal.show_insert_mode(edit.insert && result != EditResult::ended);
+        switch (result) {
         case EditResult::changed:
             echo.show(edit);
             break;

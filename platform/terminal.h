@@ -13,4 +13,7 @@ public:
     virtual void take_back() = 0;
     // The bell, for a key the program refuses.
     virtual void beep() = 0;
+    // The cursor shows the line editor's mode: a block while inserting, the
+    // underline of a typed line otherwise.
+    virtual void show_insert_mode(bool insert) = 0;
 };

@@ -65,7 +65,8 @@ TerminalBackend::TerminalBackend(const TextScreen& model) : model_(model) {
     session_ = newterm(nullptr, stdout, stdin);
     if (session_ == nullptr) throw std::runtime_error("type de terminal inconnu (TERM)");
     crash_restore_.emplace(STDOUT_FILENO, saved_modes_,
-                           capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("rmkx"));
+                           capability("rmcup") + capability("cnorm") + capability("Se") + capability("sgr0") +
+                               capability("rmkx"));
     raw();
     noecho();
     nonl();
@@ -82,6 +83,7 @@ TerminalBackend::TerminalBackend(const TextScreen& model) : model_(model) {
 
 TerminalBackend::~TerminalBackend() {
     if (handed_over_) reset_prog_mode();
+    restore_cursor_shape();
     endwin();
     if (clear_on_leave_) clear_in_colours(model_.colours());
     std::fflush(stdout);
@@ -127,8 +129,38 @@ void TerminalBackend::render() {
     else
         draw_model();
     wrefresh(stdscr);
+    shape_cursor();
     repaint_ = false;
     drawn_version_ = model_.version();
+}
+
+void TerminalBackend::show_insert_mode(bool insert) {
+    if (insert == insert_cursor_) return;
+    insert_cursor_ = insert;
+    repaint_ = true;
+}
+
+// DECSCUSR through terminfo's Ss where the terminal has it (2 a steady block,
+// 4 a steady underline; Se gives the terminal its own shape back); elsewhere
+// the "very visible" cursor stands for the block.
+void TerminalBackend::shape_cursor() {
+    const std::string set_shape = capability("Ss");
+    if (set_shape.empty()) {
+        if (insert_cursor_ && !terminal_too_small()) curs_set(2);
+        return;
+    }
+    const int shape = insert_cursor_ ? 2 : 4;
+    if (shape == sent_shape_) return;
+    putp(tiparm(set_shape.c_str(), shape));
+    std::fflush(stdout);
+    sent_shape_ = shape;
+}
+
+void TerminalBackend::restore_cursor_shape() {
+    if (sent_shape_ == 0) return;
+    putp(capability("Se").c_str());
+    std::fflush(stdout);
+    sent_shape_ = 0;
 }
 
 void TerminalBackend::draw_model() {
@@ -200,6 +232,7 @@ void TerminalBackend::hand_over(Position cursor) {
     const TerminalPen pen = pen_for(model_.colours(), sixteen_colours_);
     vid_attr(pen.bold ? A_BOLD : A_NORMAL, pair_for(pen), nullptr);
     std::fflush(stdout);
+    restore_cursor_shape();
     def_prog_mode();
     reset_shell_mode();
     handed_over_ = true;

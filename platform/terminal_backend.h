@@ -29,6 +29,7 @@ public:
     void hand_over(Position cursor) override;
     void take_back() override;
     void beep() override;
+    void show_insert_mode(bool insert) override;
 
     int input_fd() const;
     // The model has changed since the last frame, or the terminal needs a
@@ -50,6 +51,8 @@ private:
     void draw_model();
     void draw_size_notice();
     void clear_in_colours(Colours colours);
+    void shape_cursor();
+    void restore_cursor_shape();
 
     const TextScreen& model_;
     termios saved_modes_{};
@@ -61,5 +64,7 @@ private:
     bool handed_over_ = false;
     bool repaint_ = true;
     bool clear_on_leave_ = false;
+    bool insert_cursor_ = false;
+    int sent_shape_ = 0;  // the cursor shape last set; 0 the terminal's own
     std::uint64_t drawn_version_ = 0;
 };

@@ -12,9 +12,11 @@ public:
     }
     void take_back() override { handed_over = false; ++taken_back; }
     void beep() override { ++beeps; }
+    void show_insert_mode(bool insert) override { insert_mode = insert; }
 
     bool handed_over = false;
     int taken_back = 0;
     int beeps = 0;
+    bool insert_mode = false;
     std::vector<Position> cursors;
 };

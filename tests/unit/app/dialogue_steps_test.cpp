@@ -111,6 +111,21 @@ TEST_F(DialogueSteps, EchoFollowsEditsAndBlanksWhatWasErased) {
     EXPECT_EQ(screen.text(13, 61, 8), "ABxyD   ");
 }
 
+TEST_F(DialogueSteps, TheCursorShowsInsertModeWhileTheLineIsTyped) {
+    using namespace keys;
+    bool while_inserting = false;
+    bool after_cursor_key = true;
+    t.events.press_at(10, {ins});
+    t.events.at(20, [&] { while_inserting = t.terminal.insert_mode; });
+    t.events.press_at(30, {left});
+    t.events.at(40, [&] { after_cursor_key = t.terminal.insert_mode; });
+    t.events.press_at(50, {ins, enter});
+    ask_text(state, 13, "Fichier de stockage ");
+    EXPECT_TRUE(while_inserting);
+    EXPECT_FALSE(after_cursor_key);  // cursor keys go back to overwriting
+    EXPECT_FALSE(t.terminal.insert_mode);  // the next prompt starts overwriting
+}
+
 TEST_F(DialogueSteps, EchoAtTheBottomScrollsTheScreen) {
     screen.move_to(1, 1);
     screen.write("top row");
