@@ -85,25 +85,28 @@ void TtyDevice::start() {
 }
 
 std::optional<ErrorCode> TtyDevice::program_and_start() {
-    termios line = termios_for(settings_, *original_);
+    // A pseudo-terminal has no modem lines (TIOCMGET fails) and no receiver
+    // that could mark an error: it is programmed without the marks.
+    int bits = 0;
+    has_modem_lines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
+    termios line = termios_for(settings_, *original_, has_modem_lines_ ? ErrorMarks::marked : ErrorMarks::none);
     if (tcsetattr(fd_, TCSANOW, &line) != 0) {
         const int error = errno;
-        // A pseudo-terminal (no modem lines) forces 8 bits without parity; taken
-        // back after a suspend it already runs at the speed, so nothing changes
-        // and the C library reports EINVAL. The line is as it can be: go on.
-        int bits = 0;
+        // A pseudo-terminal forces 8 bits without parity; taken back after a
+        // suspend it already runs at the speed, so nothing changes and the C
+        // library reports EINVAL. The line is as it can be: go on.
         termios now{};
-        const bool pty_as_it_can_be = error == EINVAL && ioctl(fd_, TIOCMGET, &bits) != 0 &&
-                                      tcgetattr(fd_, &now) == 0 && cfgetospeed(&now) == cfgetospeed(&line);
+        const bool pty_as_it_can_be = error == EINVAL && !has_modem_lines_ && tcgetattr(fd_, &now) == 0 &&
+                                      cfgetospeed(&now) == cfgetospeed(&line);
         if (!pty_as_it_can_be) return error_code_for_errno(error);
     }
     tcflush(fd_, TCIFLUSH);
     set_line_bits(fd_, TIOCMBIS, TIOCM_DTR);
     set_line_bits(fd_, settings_.rts_off ? TIOCMBIC : TIOCMBIS, TIOCM_RTS);
+    // The peer may answer the raised DTR on its lines.
+    if (has_modem_lines_ && ioctl(fd_, TIOCMGET, &bits) != 0) bits = 0;
 
-    // A pseudo-terminal has neither modem lines nor receiver counters.
-    int bits = 0;
-    has_modem_lines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
+    // A pseudo-terminal has no receiver counters either.
     serial_icounter_struct counts{};
     has_icount_ = ioctl(fd_, TIOCGICOUNT, &counts) == 0;
     lost_by_driver_ = has_icount_ ? static_cast<unsigned long>(counts.overrun + counts.buf_overrun) : 0;
@@ -291,21 +294,26 @@ void TtyDevice::receive_from_line() {
         hang_up();  // end of file or EIO: the device or the peer has gone
         return;
     }
-    std::string bytes;
-    std::vector<MarkedByte> marks;
-    decoder_.decode(std::string_view(raw, static_cast<std::size_t>(count)), bytes, marks);
-    // A mark is a parity or a framing error; the two look alike here. With no
-    // parity bit it can only be framing; with one it counts only with "pe".
-    bool parity_counts = settings_.parity == Parity::none || settings_.report_parity_errors;
+    std::string_view taken(raw, static_cast<std::size_t>(count));
+    // Without modem lines there are no marks: every byte, 0xFF included, is data.
+    std::string decoded;
     bool line_error = false;
-    for (auto [index, mark] : marks) {
-        if (mark == Mark::error && !parity_counts) continue;
-        bytes[index] = static_cast<char>(bytes[index] | 0x80);
-        line_error = true;
+    if (has_modem_lines_) {
+        std::vector<MarkedByte> marks;
+        decoder_.decode(taken, decoded, marks);
+        // A mark is a parity or a framing error; the two look alike here. With no
+        // parity bit it can only be framing; with one it counts only with "pe".
+        bool parity_counts = settings_.parity == Parity::none || settings_.report_parity_errors;
+        for (auto [index, mark] : marks) {
+            if (mark == Mark::error && !parity_counts) continue;
+            decoded[index] = static_cast<char>(decoded[index] | 0x80);
+            line_error = true;
+        }
+        taken = decoded;
     }
     {
         std::lock_guard lock(mutex_);
-        receive_.push(bytes);
+        receive_.push(taken);
         errors_.line_error = errors_.line_error || line_error;
     }
     events_.notify();

@@ -48,11 +48,11 @@ std::optional<speed_t> baud_for(unsigned speed) {
     return std::nullopt;
 }
 
-termios termios_for(const LineSettings& settings, const termios& base) {
+termios termios_for(const LineSettings& settings, const termios& base, ErrorMarks marks) {
     termios t = base;
     cfmakeraw(&t);
-    t.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | IGNBRK | BRKINT | ISTRIP);
-    t.c_iflag |= INPCK | PARMRK;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | IGNBRK | BRKINT | ISTRIP | INPCK | PARMRK);
+    if (marks == ErrorMarks::marked) t.c_iflag |= INPCK | PARMRK;
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
     t.c_cflag |= CREAD | CLOCAL | size_bits(settings.data_bits) | parity_bits(settings.parity);
     if (settings.stop_bits != StopBits::one) t.c_cflag |= CSTOPB;

@@ -51,6 +51,20 @@ TEST(TermiosSettings, RawLineWithMarkedErrorsAndNoFlowControl) {
     EXPECT_EQ(t.c_cc[VMIN], 1);
 }
 
+TEST(TermiosSettings, ALineWithoutReceiverIsRawWithoutMarks) {
+    LineSettings settings = parse_settings("COM1:9600,n,8,1,asc,rb16384,rs,cs100,cd100,ds100");
+    termios base{};
+    base.c_iflag = ICRNL | IXON | ISTRIP | IGNPAR | INPCK | PARMRK;  // left by an earlier program
+    base.c_cflag = HUPCL | CRTSCTS | CS8;
+    termios t = termios_for(settings, base, ErrorMarks::none);
+    EXPECT_EQ(t.c_iflag & (INPCK | PARMRK | IXON | IXOFF | IXANY | ISTRIP | IGNPAR | ICRNL), 0u);
+    EXPECT_EQ(t.c_cflag & (HUPCL | CRTSCTS), 0u);
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL | CSIZE), tcflag_t{CREAD | CLOCAL | CS8});
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    // The same settings on a line with a receiver keep its errors marked.
+    EXPECT_EQ(termios_for(settings, base, ErrorMarks::marked).c_iflag & (INPCK | PARMRK), tcflag_t{INPCK | PARMRK});
+}
+
 TEST(TermiosSettings, TheElevenSpeeds) {
     const std::pair<unsigned, speed_t> cases[] = {{75, B75},     {110, B110},   {150, B150},   {300, B300},
                                                   {600, B600},   {1200, B1200}, {1800, B1800}, {2400, B2400},

@@ -154,6 +154,21 @@ TEST_F(TtyTest, EveryByteValueArrivesOnceIncluding0xFF) {
     EXPECT_EQ(failure_of([&] { channel.at_end(); }), std::nullopt);  // no overflow was reported
 }
 
+TEST_F(TtyTest, APseudoTerminalIsProgrammedWithoutErrorMarks) {
+    channel.open_serial("COM1:9600,n,8,1,asc,rb16384,rs,cs100,cd100,ds100", Direction::input);
+    EXPECT_EQ(line_of(pty.slave_path()).c_iflag & (INPCK | PARMRK), 0u);
+}
+
+TEST_F(TtyTest, BytesThatLookLikeErrorMarksAreDataOnAPseudoTerminal) {
+    // What a line with marks would take for a framing error, a break and an
+    // escaped 0xFF: a pseudo-terminal has no receiver, so they are plain bytes.
+    channel.open_serial("COM1:9600,n,8,1,rs,cs100,cd100,ds100", Direction::input);
+    const std::string bytes("\xff\x00" "A" "\xff\x00\x00" "\xff\xff" "B\xff", 10);
+    pty.send(bytes);
+    EXPECT_EQ(failure_of([&] { EXPECT_EQ(channel.read_bytes(bytes.size()), bytes); }), std::nullopt);
+    EXPECT_EQ(channel.bytes_waiting(), 0u);
+}
+
 TEST_F(TtyTest, ClosingAnAsciiOutputChannelSendsCtrlZ) {
     channel.open_serial("COM1:9600,n,8,1,asc,rs,cs100,cd100,ds100", Direction::output);
     channel.write_line("END");
