@@ -115,6 +115,9 @@ void SerialChannel::report_errors() {
 
 // Until the inbox holds a byte. No time-out, but F1 and F2 end the wait, and a
 // device that went away ends it with a line error instead of a wait for ever.
+// The receiver's errors are looked at whenever the inbox is refilled: the
+// bytes already in it came before them, and the bytes just taken stay for the
+// reads after the report.
 void SerialChannel::wait_for_input() {
     State& s = *state_;
     if (s.inbox_left() > 0) return;
@@ -124,12 +127,14 @@ void SerialChannel::wait_for_input() {
         std::size_t count = s.device->read(s.inbox.data(), inbox_block);
         if (count > 0) {
             s.inbox.resize(count);
+            report_errors();
             return;
         }
         if (s.device->hung_up()) {
             s.inbox.clear();
             throw Failure{ErrorCode::device_io_error};
         }
+        report_errors();
         act_on_function_keys(keyboard_);
         events_.wait_until(forever);
     }
@@ -140,7 +145,6 @@ std::optional<char> SerialChannel::read_byte() {
     State& s = usable();
     if (s.kept) return std::exchange(s.kept, std::nullopt);
     if (s.end_seen) return std::nullopt;
-    report_errors();
     wait_for_input();
     char byte = s.inbox[s.inbox_at++];
     if (s.settings.ascii && byte == ctrl_z) {
@@ -148,6 +152,22 @@ std::optional<char> SerialChannel::read_byte() {
         return std::nullopt;
     }
     return byte;
+}
+
+// The bytes of the inbox up to the next one that read_line must look at on
+// its own: CR, LF, NUL, and CTRL+Z in ASCII mode.
+std::string_view SerialChannel::plain_run() {
+    State& s = *state_;
+    const char* at = s.inbox.data() + s.inbox_at;
+    const char* end = s.inbox.data() + s.inbox.size();
+    const char* stop = at;
+    for (; stop != end; ++stop) {
+        char c = *stop;
+        if (static_cast<unsigned char>(c) > ctrl_z) continue;
+        if (c == '\r' || c == '\n' || c == '\0' || (c == ctrl_z && s.settings.ascii)) break;
+    }
+    s.inbox_at += static_cast<std::size_t>(stop - at);
+    return {at, static_cast<std::size_t>(stop - at)};
 }
 
 std::string SerialChannel::read_bytes(std::size_t count) {
@@ -160,7 +180,6 @@ std::string SerialChannel::read_bytes(std::size_t count) {
             continue;
         }
         if (s.end_seen) throw Failure{ErrorCode::input_past_end};
-        report_errors();
         wait_for_input();
         std::string_view block(s.inbox.data() + s.inbox_at, std::min(count - bytes.size(), s.inbox_left()));
         if (s.settings.ascii) {
@@ -206,6 +225,8 @@ std::string SerialChannel::read_line() {
             continue;
         }
         if (*byte != '\0') line += *byte;
+        // Most bytes need no look of their own: they go into the line at once.
+        line += plain_run();
         byte = read_byte();
     }
     return line;

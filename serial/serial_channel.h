@@ -50,6 +50,7 @@ private:
     void report_errors();
     void wait_for_input();
     std::optional<char> read_byte();
+    std::string_view plain_run();
     LineWait transmit(std::string_view bytes);
     // Throws what a write that ended so reports.
     static void finish_write(LineWait wait);

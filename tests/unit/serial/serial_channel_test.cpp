@@ -157,6 +157,35 @@ TEST_F(ChannelTest, ReadLineRules) {
     }
 }
 
+TEST_F(ChannelTest, ReadLineInBinaryKeepsCtrlZAndEveryOtherValue) {
+    std::string others;
+    for (int i = 1; i < 256; ++i)
+        if (i != '\r' && i != '\n') others += static_cast<char>(i);
+    const LineCase cases[] = {
+        {"A\x1a" "B\r"s, {"A\x1a" "B"}},
+        {"\x1a\r\x1a\0\r"s, {"\x1a", "\x1a"}},
+        {others + "\r" + others + "\n\r" + others + "\r", {others, others + "\n\r" + others}},
+    };
+    for (const auto& [bytes, lines] : cases) {
+        TestState local;
+        local.state.channel.open_serial(hardcopy_text, Direction::input);
+        local.ports.port(1).send(bytes);
+        for (const std::string& line : lines) EXPECT_EQ(local.state.channel.read_line(), line);
+        EXPECT_EQ(local.state.channel.bytes_waiting(), 0u);
+    }
+}
+
+TEST_F(ChannelTest, AnErrorIsReportedAfterTheBytesThatCameBeforeIt) {
+    open(cnc_text);
+    com1.send("AB\rCD\r");
+    EXPECT_EQ(channel.read_line(), "AB");
+    com1.send_faulty('E', Fault::framing);
+    com1.send("\r");
+    EXPECT_EQ(failure_of([&] { EXPECT_EQ(channel.read_line(), "CD"); }), std::nullopt);
+    EXPECT_EQ(failure_of([&] { channel.read_line(); }), 57);
+    EXPECT_EQ(channel.read_line(), "\xc5");  // the faulty byte stays, its high bit set
+}
+
 TEST_F(ChannelTest, ReadBytesStopsAtCtrlZInAscii) {
     open(cnc_text);
     com1.send("AB\x1a" "CD");
