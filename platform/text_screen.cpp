@@ -30,29 +30,71 @@ void TextScreen::write_line(std::string_view utf8) {
 }
 
 void TextScreen::write_bytes(std::string_view bytes) {
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
+    // Every glyph of code page 850 at hand, for the run below.
+    static const std::array<char32_t, 256> glyphs = [] {
+        std::array<char32_t, 256> table{};
+        for (int byte = 0; byte < 256; ++byte) table[byte] = cp850_glyph(static_cast<unsigned char>(byte));
+        return table;
+    }();
+    bool wrote = false;
+    for (std::size_t at = 0; at < bytes.size();) {
+        auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte == 13 || byte == 10) {
             new_line();
-        } else if (byte != 7) {
-            write_glyph(cp850_glyph(byte));
+            ++at;
+            continue;
         }
+        if (byte == 7) {
+            ++at;
+            continue;
+        }
+        // The glyphs that stay on this row, straight into its cells.
+        take_pending_wrap();
+        Cell* row = &cells_[index(row_, 1)];
+        for (; at < bytes.size() && column_ <= columns; ++at) {
+            byte = static_cast<unsigned char>(bytes[at]);
+            if (byte == 13 || byte == 10 || byte == 7) break;
+            row[column_++ - 1] = Cell{glyphs[byte], colours_};
+        }
+        end_run();
+        wrote = true;
     }
+    if (wrote) ++version_;
 }
 
 void TextScreen::write_glyph(char32_t glyph) {
-    if (wrap_pending_) {
-        wrap_pending_ = false;
-        column_ = 1;
-        if (row_ == rows) scroll_up(); else ++row_;
-    }
+    take_pending_wrap();
     cells_[index(row_, column_)] = Cell{glyph, colours_};
     if (column_ == columns) wrap_pending_ = true; else ++column_;
     ++version_;
 }
 
 void TextScreen::blanks(int count) {
-    for (int i = 0; i < count; ++i) write_glyph(U' ');
+    if (count <= 0) return;
+    while (count > 0) {
+        take_pending_wrap();
+        const int run = std::min(count, columns - column_ + 1);
+        std::fill_n(cells_.begin() + index(row_, column_), run, Cell{U' ', colours_});
+        column_ += run;
+        count -= run;
+        end_run();
+    }
+    ++version_;
+}
+
+// A glyph after column 80 goes to the start of the next row, scrolling at row 25.
+void TextScreen::take_pending_wrap() {
+    if (!wrap_pending_) return;
+    wrap_pending_ = false;
+    column_ = 1;
+    if (row_ == rows) scroll_up(); else ++row_;
+}
+
+// After a run of glyphs that ended past column 80: the wrap stays lazy.
+void TextScreen::end_run() {
+    if (column_ <= columns) return;
+    column_ = columns;
+    wrap_pending_ = true;
 }
 
 void TextScreen::clear() {

@@ -62,6 +62,8 @@ public:
 private:
     static int index(int row, int column) { return (row - 1) * columns + (column - 1); }
     void scroll_up();
+    void take_pending_wrap();
+    void end_run();
 
     std::array<Cell, rows * columns> cells_{};
     Colours colours_{};
