@@ -1,8 +1,33 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cp850.h"
+
+namespace {
+
+// The cell of every byte's glyph, and a row of blanks, in one pair of colours.
+// Copied whole into the screen they cost one store a cell. Kept for the pair
+// last asked for, which stays the same during a whole transfer.
+struct ColouredCells {
+    Colours colours;
+    std::array<Cell, 256> glyphs;
+    std::array<Cell, TextScreen::columns> blanks;
+
+    explicit ColouredCells(Colours in) : colours(in) {
+        for (int byte = 0; byte < 256; ++byte) glyphs[byte] = Cell{cp850_glyph(static_cast<unsigned char>(byte)), in};
+        blanks.fill(Cell{U' ', in});
+    }
+};
+
+const ColouredCells& coloured_cells(Colours colours) {
+    thread_local ColouredCells cells{colours};
+    if (cells.colours != colours) cells = ColouredCells{colours};
+    return cells;
+}
+
+}  // namespace
 
 void TextScreen::set_colours(int foreground, int background) {
     colours_ = Colours{static_cast<std::uint8_t>(foreground & 15), static_cast<std::uint8_t>(background & 15)};
@@ -30,12 +55,7 @@ void TextScreen::write_line(std::string_view utf8) {
 }
 
 void TextScreen::write_bytes(std::string_view bytes) {
-    // Every glyph of code page 850 at hand, for the run below.
-    static const std::array<char32_t, 256> glyphs = [] {
-        std::array<char32_t, 256> table{};
-        for (int byte = 0; byte < 256; ++byte) table[byte] = cp850_glyph(static_cast<unsigned char>(byte));
-        return table;
-    }();
+    const ColouredCells& cells = coloured_cells(colours_);
     bool wrote = false;
     for (std::size_t at = 0; at < bytes.size();) {
         auto byte = static_cast<unsigned char>(bytes[at]);
@@ -50,12 +70,17 @@ void TextScreen::write_bytes(std::string_view bytes) {
         }
         // The glyphs that stay on this row, straight into its cells.
         take_pending_wrap();
-        Cell* row = &cells_[index(row_, 1)];
-        for (; at < bytes.size() && column_ <= columns; ++at) {
+        const std::size_t start = at;
+        const std::size_t end = std::min(bytes.size(), at + static_cast<std::size_t>(columns - column_ + 1));
+        for (; at < end; ++at) {
             byte = static_cast<unsigned char>(bytes[at]);
             if (byte == 13 || byte == 10 || byte == 7) break;
-            row[column_++ - 1] = Cell{glyphs[byte], colours_};
         }
+        Cell* out = &cells_[index(row_, column_)];
+        // Whole cells, each one store.
+        for (std::size_t i = start; i < at; ++i)
+            std::memcpy(out++, &cells.glyphs[static_cast<unsigned char>(bytes[i])], sizeof(Cell));
+        column_ += static_cast<int>(at - start);
         end_run();
         wrote = true;
     }
@@ -71,10 +96,11 @@ void TextScreen::write_glyph(char32_t glyph) {
 
 void TextScreen::blanks(int count) {
     if (count <= 0) return;
+    const ColouredCells& cells = coloured_cells(colours_);
     while (count > 0) {
         take_pending_wrap();
         const int run = std::min(count, columns - column_ + 1);
-        std::fill_n(cells_.begin() + index(row_, column_), run, Cell{U' ', colours_});
+        std::copy_n(cells.blanks.begin(), run, cells_.begin() + index(row_, column_));
         column_ += run;
         count -= run;
         end_run();
