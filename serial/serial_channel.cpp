@@ -42,6 +42,8 @@ struct SerialChannel::State {
 
     int column = 0;
     bool last_was_cr = false;
+    // The bytes of the write in progress, kept to spare an allocation each time.
+    std::string outgoing;
     // Bytes went to the line since the last drain.
     bool sent_since_drain = false;
 
@@ -232,44 +234,60 @@ std::string SerialChannel::read_line() {
     return line;
 }
 
-void SerialChannel::write_text(std::string_view text) {
-    State& s = usable();
+// The bytes that text becomes on the line, by the text rules, after out.
+void SerialChannel::encode(std::string_view text, std::string& out) {
+    State& s = *state_;
     const LineSettings& settings = s.settings;
+    if (text.empty()) return;
     if (settings.explicit_binary || (!settings.ascii && !settings.lf_after_cr)) {
         // Every character goes out as it is.
-        if (!text.empty()) s.last_was_cr = text.back() == '\r';
-        finish_write(transmit(text));
+        s.last_was_cr = text.back() == '\r';
+        out += text;
         return;
     }
-    std::string bytes;
-    bytes.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (settings.ascii) {
+            // Printable characters go out as they are, a column each.
+            std::size_t run = at;
+            while (run < text.size() && static_cast<unsigned char>(text[run]) >= 32) ++run;
+            if (run > at) {
+                out.append(text, at, run - at);
+                s.column += static_cast<int>(run - at);
+                s.last_was_cr = false;
+                at = run;
+                continue;
+            }
+        }
+        char c = text[at++];
         bool after_cr = std::exchange(s.last_was_cr, c == '\r');
-        if (settings.explicit_binary) {
-            bytes += c;
-        } else if (!settings.ascii) {
-            bytes += c;
-            if (c == '\r' && settings.lf_after_cr) bytes += '\n';
+        if (!settings.ascii) {
+            out += c;
+            if (c == '\r' && settings.lf_after_cr) out += '\n';
         } else if (c == '\t') {
             do {
-                bytes += ' ';
+                out += ' ';
                 ++s.column;
             } while (s.column % 8 != 0);
         } else if (c == '\r') {
-            bytes += '\r';
-            if (settings.lf_after_cr) bytes += '\n';
+            out += '\r';
+            if (settings.lf_after_cr) out += '\n';
             s.column = 0;
         } else if (c == '\n') {
-            if (!after_cr) bytes += '\n';
+            if (!after_cr) out += '\n';
         } else if (c == '\b') {
-            bytes += c;
+            out += c;
             s.column = std::max(0, s.column - 1);
         } else {
-            bytes += c;
-            if (static_cast<unsigned char>(c) >= 32) ++s.column;
+            out += c;
         }
     }
-    finish_write(transmit(bytes));
+}
+
+void SerialChannel::write_text(std::string_view text) {
+    State& s = usable();
+    s.outgoing.clear();
+    encode(text, s.outgoing);
+    finish_write(transmit(s.outgoing));
 }
 
 void SerialChannel::finish_write(LineWait wait) {
@@ -280,9 +298,13 @@ void SerialChannel::finish_write(LineWait wait) {
     }
 }
 
+// The text and its CR go to the transmitter together.
 void SerialChannel::write_line(std::string_view text) {
-    write_text(text);
-    write_text("\r");
+    State& s = usable();
+    s.outgoing.clear();
+    encode(text, s.outgoing);
+    encode("\r", s.outgoing);
+    finish_write(transmit(s.outgoing));
 }
 
 // Hands bytes to the transmit ring as room comes, each block waiting for the
@@ -304,24 +326,31 @@ template <class Ready>
 SerialChannel::LineWait SerialChannel::wait_on_line(Ready ready) {
     const LineSettings& settings = state_->settings;
     SerialDevice& device = *state_->device;
-    Millis start = events_.now();
-    Millis moved_at = start;
-    std::size_t pending = device.transmit_pending();
+    // Taken when the first look finds something to wait for.
+    std::optional<Millis> start;
+    Millis moved_at = 0;
+    std::size_t pending = 0;
     for (;;) {
         if (device.hung_up()) return LineWait::hung_up;
         ModemLines lines = device.modem_lines();
-        Millis now = events_.now();
-        Millis deadline = forever;
         bool all_on = true;
+        Millis deadline = forever;
         auto check = [&](std::uint16_t timeout, bool on) {
             if (timeout == 0 || on) return;
             all_on = false;
-            deadline = std::min(deadline, start + timeout);
+            deadline = std::min<Millis>(deadline, timeout);
         };
         check(settings.cts_timeout, lines.cts);
         check(settings.dsr_timeout, lines.dsr);
         check(settings.dcd_timeout, lines.dcd);
         if (all_on && ready()) return LineWait::ready;
+        Millis now = events_.now();
+        if (!start) {
+            start = now;
+            moved_at = now;
+            pending = device.transmit_pending();
+        }
+        if (deadline != forever) deadline += *start;
         if (now >= deadline) return LineWait::timed_out;
         if (std::size_t left = device.transmit_pending(); !all_on || left < pending) {
             moved_at = now;

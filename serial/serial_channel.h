@@ -51,6 +51,7 @@ private:
     void wait_for_input();
     std::optional<char> read_byte();
     std::string_view plain_run();
+    void encode(std::string_view text, std::string& out);
     LineWait transmit(std::string_view bytes);
     // Throws what a write that ended so reports.
     static void finish_write(LineWait wait);

@@ -327,6 +327,10 @@ TEST_F(ChannelTest, TextRules) {
         {"binary keeps TAB and LF", binary, "a\t\r\n", "a\t\r\n"},
         {"lf in default binary", binary + ",lf", "A\rB", "A\r\nB"},
         {"explicit bin ignores lf", binary + ",bin,lf", "A\rB", "A\rB"},
+        {"high bytes and DEL count a column", ascii, "\xe9\x7f\xff\t|", "\xe9\x7f\xff     |"},
+        {"runs between controls keep counting", ascii, "ab\x01" "cd\bef\tg\t|", "ab\x01" "cd\bef   g       |"},
+        {"a long run then TAB", ascii, std::string(83, 'x') + "\t|", std::string(83, 'x') + "     |"},
+        {"LF after CR after a run", ascii, "abc\r\nde\n", "abc\rde\n"},
     };
     for (const auto& [name, settings, written, sent] : cases) {
         TestState local;
@@ -341,6 +345,30 @@ TEST_F(ChannelTest, WriteLineEndsWithCrAlone) {
     channel.write_line("X");
     channel.write_text("\nY");  // the LF right after that CR is not sent
     EXPECT_EQ(com1.transmitted(), "X\rY");
+}
+
+TEST_F(ChannelTest, TheColumnAndTheLastCrCarryOverFromWriteToWrite) {
+    open("COM1:9600,n,8,1,asc,rs", Direction::output);
+    channel.write_text("abc");
+    channel.write_text("\t|");
+    channel.write_line("de");
+    channel.write_text("\nfg\t|");
+    channel.write_line("\t");
+    EXPECT_EQ(com1.transmitted(), "abc     |de\rfg      |       \r");
+}
+
+TEST_F(ChannelTest, WriteLineWithLfEndsWithCrLf) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM1:9600,n,8,1,asc,lf,rs", "A       B\r\n"},
+        {"COM1:9600,n,8,1,lf,rs", "A\tB\r\n"},
+        {"COM1:9600,n,8,1,bin,lf,rs", "A\tB\r"},
+    };
+    for (auto [text, sent] : cases) {
+        TestState local;
+        local.state.channel.open_serial(text, Direction::output);
+        local.state.channel.write_line("A\tB");
+        EXPECT_EQ(local.ports.port(1).transmitted(), sent) << text;
+    }
 }
 
 TEST_F(ChannelTest, AWriteWaitsForAWatchedLineThenTimesOut) {
