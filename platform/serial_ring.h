@@ -54,6 +54,12 @@ public:
         return count;
     }
 
+    // The bytes at the front that lie in one piece, without taking them: valid
+    // until the ring is dropped from or pushed to past them.
+    std::string_view front() const {
+        return {bytes_.get() + head_, std::min(size_, capacity_ - head_)};
+    }
+
     void drop(std::size_t count) {
         count = std::min(count, size_);
         if (count == 0) return;

@@ -20,6 +20,8 @@ namespace {
 // How often the modem lines and the driver's queues are looked at while they matter.
 constexpr int watch_interval_ms = 10;
 constexpr std::size_t block_size = 16384;
+// The transmit ring of a pseudo-terminal, whatever the settings ask for.
+constexpr std::size_t pty_transmit_ring = 65536;
 
 ErrorCode open_failure(int error) {
     switch (error) {
@@ -114,6 +116,13 @@ std::optional<ErrorCode> TtyDevice::program_and_start() {
     has_output_queue_ = ioctl(fd_, TIOCOUTQ, &queued) == 0;
     {
         std::lock_guard lock(mutex_);
+        // A pseudo-terminal's line has neither a speed nor a handshake to
+        // wait for: through a ring the size of a UART's the bytes would go a
+        // few hundred at a time, each hand-over costing more than its bytes.
+        if (!has_modem_lines_ && transmit_.capacity() < pty_transmit_ring) {
+            ByteRing larger{pty_transmit_ring};
+            if (larger.allocated()) transmit_ = std::move(larger);
+        }
         lines_ = has_modem_lines_ ? lines_from(bits) : ModemLines{};
         errors_ = {};
         driver_queue_ = 0;
@@ -237,6 +246,8 @@ std::size_t TtyDevice::transmit_pending() const {
 }
 
 ModemLines TtyDevice::modem_lines() const {
+    // A null-modem cable's lines are on until the device goes away.
+    if (!has_modem_lines_) return hung_up_ ? ModemLines{false, false, false} : ModemLines{};
     std::lock_guard lock(mutex_);
     return lines_;
 }
@@ -320,34 +331,42 @@ void TtyDevice::receive_from_line() {
 }
 
 void TtyDevice::transmit_to_line() {
-    char chunk[block_size];
-    std::size_t count;
+    std::string_view chunk;
     {
         std::lock_guard lock(mutex_);
-        count = transmit_.peek(chunk, std::min(block_size, driver_allowance()));
+        chunk = transmit_.front();
+        chunk = chunk.substr(0, driver_allowance());
     }
-    if (count == 0) return;
-    ssize_t written = ::write(fd_, chunk, count);
+    if (chunk.empty()) return;
+    // Only this thread takes from the ring, and the program only adds behind
+    // what it holds: the front stays as it is while it is written.
+    ssize_t written = ::write(fd_, chunk.data(), chunk.size());
     if (written < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (written < 0) {
         hang_up();
         return;
     }
+    bool waited_on;
     {
         std::lock_guard lock(mutex_);
+        // A writer waits only for room in a full ring or for an empty one.
+        waited_on = transmit_.full();
         transmit_.drop(static_cast<std::size_t>(written));
+        waited_on = waited_on || transmit_.empty();
     }
-    events_.notify();
+    if (waited_on) events_.notify();
 }
 
 // The driver's output queue, the modem lines and the bytes the driver lost.
 void TtyDevice::watch_lines() {
     bool changed = false;
     int queued = 0;
-    if (has_output_queue_ && ioctl(fd_, TIOCOUTQ, &queued) == 0) {
+    // Only this thread changes driver_queue_: it may look at it unlocked.
+    if (has_output_queue_ && ioctl(fd_, TIOCOUTQ, &queued) == 0 &&
+        driver_queue_ != static_cast<std::size_t>(queued)) {
         std::lock_guard lock(mutex_);
-        changed = driver_queue_ != static_cast<std::size_t>(queued);
         driver_queue_ = static_cast<std::size_t>(queued);
+        changed = true;
     }
     int bits = 0;
     if (has_modem_lines_) {

@@ -311,11 +311,15 @@ void SerialChannel::write_line(std::string_view text) {
 // watched modem lines with their time-outs.
 SerialChannel::LineWait SerialChannel::transmit(std::string_view bytes) {
     SerialDevice& device = *state_->device;
+    // Until a write takes less than it was given, the ring is taken to have
+    // room: the write itself finds out, and the wait for room comes after.
+    bool room_known = true;
     while (!bytes.empty()) {
-        LineWait wait = wait_on_line([&] { return device.transmit_room() > 0; });
+        LineWait wait = wait_on_line([&] { return std::exchange(room_known, false) || device.transmit_room() > 0; });
         if (wait != LineWait::ready) return wait;
-        bytes.remove_prefix(device.write(bytes));
-        state_->sent_since_drain = true;
+        std::size_t taken = device.write(bytes);
+        bytes.remove_prefix(taken);
+        state_->sent_since_drain = state_->sent_since_drain || taken > 0;
     }
     return LineWait::ready;
 }

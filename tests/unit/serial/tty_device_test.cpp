@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/file.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "bench/condition_events.h"
@@ -167,6 +168,21 @@ TEST_F(TtyTest, BytesThatLookLikeErrorMarksAreDataOnAPseudoTerminal) {
     pty.send(bytes);
     EXPECT_EQ(failure_of([&] { EXPECT_EQ(channel.read_bytes(bytes.size()), bytes); }), std::nullopt);
     EXPECT_EQ(channel.bytes_waiting(), 0u);
+}
+
+TEST_F(TtyTest, AWriteFarLargerThanTheRingArrivesWholeAndInOrder) {
+    channel.open_serial("COM1:19200,n,8,1,bin,tb512,rs,cs100,cd100,ds100", Direction::output);
+    std::string all;
+    for (int i = 0; all.size() < 300000; ++i) all += static_cast<char>(i * 7 + i / 256);
+    std::string got;
+    std::thread peer([&] { got = pty.receive(all.size() + 3); });
+    channel.write_text(all.substr(0, 100000));
+    channel.write_line(all.substr(100000));
+    channel.write_text("\x1a\xff");
+    channel.close_channel();
+    peer.join();
+    EXPECT_EQ(got.size(), all.size() + 3);
+    EXPECT_TRUE(got == all + "\r\x1a\xff");
 }
 
 TEST_F(TtyTest, ClosingAnAsciiOutputChannelSendsCtrlZ) {
