@@ -72,14 +72,13 @@ void TextScreen::write_bytes(std::string_view bytes) {
         take_pending_wrap();
         const std::size_t start = at;
         const std::size_t end = std::min(bytes.size(), at + static_cast<std::size_t>(columns - column_ + 1));
+        Cell* out = &cells_[index(row_, column_)];
         for (; at < end; ++at) {
             byte = static_cast<unsigned char>(bytes[at]);
             if (byte == 13 || byte == 10 || byte == 7) break;
+            // A whole cell, one store.
+            std::memcpy(out++, &cells.glyphs[byte], sizeof(Cell));
         }
-        Cell* out = &cells_[index(row_, column_)];
-        // Whole cells, each one store.
-        for (std::size_t i = start; i < at; ++i)
-            std::memcpy(out++, &cells.glyphs[static_cast<unsigned char>(bytes[i])], sizeof(Cell));
         column_ += static_cast<int>(at - start);
         end_run();
         wrote = true;
