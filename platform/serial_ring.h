@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 #include <string_view>
 
 class ByteRing {
@@ -59,6 +60,15 @@ public:
     std::string_view front() const {
         return {bytes_.get() + head_, std::min(size_, capacity_ - head_)};
     }
+
+    // The room behind the last byte that lies in one piece, to be filled in
+    // place and then taken in with commit(): valid until the ring is pushed to.
+    std::pair<char*, std::size_t> back_room() {
+        if (capacity_ == 0) return {nullptr, 0};
+        std::size_t tail = (head_ + size_) % capacity_;
+        return {bytes_.get() + tail, std::min(room(), capacity_ - tail)};
+    }
+    void commit(std::size_t count) { size_ += std::min(count, room()); }
 
     void drop(std::size_t count) {
         count = std::min(count, size_);

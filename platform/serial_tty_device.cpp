@@ -292,6 +292,10 @@ void TtyDevice::run() {
 }
 
 void TtyDevice::receive_from_line() {
+    if (!has_modem_lines_) {
+        receive_in_place();
+        return;
+    }
     std::size_t room;
     {
         std::lock_guard lock(mutex_);
@@ -300,34 +304,55 @@ void TtyDevice::receive_from_line() {
     // Never more than the ring can take: what stays in the driver is not lost.
     char raw[block_size];
     ssize_t count = ::read(fd_, raw, std::min(room, block_size));
-    if (count < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (count <= 0) {
-        hang_up();  // end of file or EIO: the device or the peer has gone
-        return;
-    }
-    std::string_view taken(raw, static_cast<std::size_t>(count));
-    // Without modem lines there are no marks: every byte, 0xFF included, is data.
-    std::string decoded;
+    if (!read_went_well(count)) return;
+    std::string bytes;
+    std::vector<MarkedByte> marks;
+    decoder_.decode(std::string_view(raw, static_cast<std::size_t>(count)), bytes, marks);
+    // A mark is a parity or a framing error; the two look alike here. With no
+    // parity bit it can only be framing; with one it counts only with "pe".
+    bool parity_counts = settings_.parity == Parity::none || settings_.report_parity_errors;
     bool line_error = false;
-    if (has_modem_lines_) {
-        std::vector<MarkedByte> marks;
-        decoder_.decode(taken, decoded, marks);
-        // A mark is a parity or a framing error; the two look alike here. With no
-        // parity bit it can only be framing; with one it counts only with "pe".
-        bool parity_counts = settings_.parity == Parity::none || settings_.report_parity_errors;
-        for (auto [index, mark] : marks) {
-            if (mark == Mark::error && !parity_counts) continue;
-            decoded[index] = static_cast<char>(decoded[index] | 0x80);
-            line_error = true;
-        }
-        taken = decoded;
+    for (auto [index, mark] : marks) {
+        if (mark == Mark::error && !parity_counts) continue;
+        bytes[index] = static_cast<char>(bytes[index] | 0x80);
+        line_error = true;
     }
     {
         std::lock_guard lock(mutex_);
-        receive_.push(taken);
+        receive_.push(bytes);
         errors_.line_error = errors_.line_error || line_error;
     }
     events_.notify();
+}
+
+// A line without marks: every byte, 0xFF included, is data, read straight
+// into the ring. Only this thread adds to it, and the program only takes from
+// its front: the room behind stays free while the read fills it.
+void TtyDevice::receive_in_place() {
+    std::pair<char*, std::size_t> room;
+    {
+        std::lock_guard lock(mutex_);
+        room = receive_.back_room();
+    }
+    if (room.second == 0) return;  // full: the thread does not ask for more then
+    ssize_t count = ::read(fd_, room.first, room.second);
+    if (!read_went_well(count)) return;
+    bool was_empty;
+    {
+        std::lock_guard lock(mutex_);
+        was_empty = receive_.empty();
+        receive_.commit(static_cast<std::size_t>(count));
+    }
+    // The program waits only for a ring that was empty.
+    if (was_empty) events_.notify();
+}
+
+// False when the read brought nothing: nothing there yet, or the device gone.
+bool TtyDevice::read_went_well(ssize_t count) {
+    if (count > 0) return true;
+    if (count < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+    hang_up();  // end of file or EIO: the device or the peer has gone
+    return false;
 }
 
 void TtyDevice::transmit_to_line() {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <termios.h>
 #include <thread>
 
@@ -51,6 +52,8 @@ private:
     // The I/O thread.
     void run();
     void receive_from_line();
+    void receive_in_place();
+    bool read_went_well(ssize_t count);
     void transmit_to_line();
     void watch_lines();
     void hang_up();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 TEST(ByteRing, FrontIsTheOnePieceAtTheHeadAcrossTheWrap) {
@@ -32,4 +33,27 @@ TEST(ByteRing, FrontThenDropGivesEveryByteInOrder) {
         ring.drop(piece.size());
     }
     EXPECT_EQ(out, in);
+}
+
+TEST(ByteRing, BackRoomIsFilledInPlaceAndTakenInByCommit) {
+    ByteRing ring{8};
+    auto [at, room] = ring.back_room();
+    ASSERT_EQ(room, 8u);
+    std::copy_n("abcdef", 6, at);
+    ring.commit(6);
+    EXPECT_EQ(ring.front(), "abcdef");
+    ring.drop(5);
+    // Two free bytes at the end, then three at the start.
+    auto [end_at, end_room] = ring.back_room();
+    ASSERT_EQ(end_room, 2u);
+    std::copy_n("gh", 2, end_at);
+    ring.commit(2);
+    auto [start_at, start_room] = ring.back_room();
+    ASSERT_EQ(start_room, 5u);
+    std::copy_n("ijklm", 5, start_at);
+    ring.commit(6);  // more than the room: only what fits counts
+    EXPECT_TRUE(ring.full());
+    char out[8];
+    EXPECT_EQ(ring.pop(out, 8), 8u);
+    EXPECT_EQ(std::string(out, 8), "fghijklm");
 }
