@@ -81,5 +81,4 @@ private:
     ReceiveErrors errors_;
     ModemLines lines_;
     std::size_t driver_queue_ = 0;
-    bool thread_starved_ = false;  // the thread waits for room or for bytes to send
 };
