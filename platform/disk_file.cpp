@@ -1,5 +1,6 @@
 #include "platform/disk_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@ namespace {
 // Reads and writes go through one block, whatever the size of the file.
 constexpr std::size_t block_size = 16384;
 constexpr char ctrl_z = 26;
+// CR, LF, NUL and CTRL+Z: the bytes a line is not simply made of.
+constexpr std::string_view special_bytes{"\r\n\0\x1a", 4};
 
 }  // namespace
 
@@ -90,6 +93,14 @@ std::string DiskFile::read_line() {
     std::string line;
     bool after_lf = false;
     while (const auto c = peek()) {
+        // The bytes up to the next one with a rule of its own go in at once.
+        const std::size_t run_end = std::min(buffer_.size(), buffer_.find_first_of(special_bytes, position_));
+        if (run_end > position_) {
+            line.append(buffer_, position_, run_end - position_);
+            position_ = run_end;
+            after_lf = false;
+            continue;
+        }
         ++position_;
         if (*c == '\r' && !after_lf) {
             if (peek() == '\n') ++position_;
