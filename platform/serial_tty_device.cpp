@@ -19,6 +19,9 @@ namespace {
 
 // How often the modem lines and the driver's queues are looked at while they matter.
 constexpr int watch_interval_ms = 10;
+// How long, and up to how many bytes, a pseudo-terminal's writes are gathered.
+constexpr int gather_ms = 1;
+constexpr std::size_t gather_size = 8192;
 constexpr std::size_t block_size = 16384;
 // The transmit ring of a pseudo-terminal, whatever the settings ask for.
 constexpr std::size_t pty_transmit_ring = 65536;
@@ -269,15 +272,22 @@ void TtyDevice::run() {
     while (!stopping_) {
         short wanted = 0;
         bool timed;
+        bool gathering;
         {
             std::lock_guard lock(mutex_);
             if (!receive_.full()) wanted |= POLLIN;
             if (!transmit_.empty() && !held() && driver_allowance() > 0) wanted |= POLLOUT;
             timed = has_modem_lines_ || driver_queue_ > 0;
+            // A pseudo-terminal has no line to keep busy, and a write costs the
+            // same whatever its size: a short wait gathers the lines written
+            // meanwhile into one write instead of a write each.
+            gathering = !has_modem_lines_ && (wanted & POLLOUT) && transmit_.size() < gather_size;
         }
+        if (gathering) wanted &= ~POLLOUT;
+        const int timeout = gathering ? gather_ms : timed && !hung_up_ ? watch_interval_ms : -1;
         // A hung-up device is not polled again: it would report POLLHUP for ever.
         pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {hung_up_ || wanted == 0 ? -1 : fd_, wanted, 0}};
-        if (poll(fds, 2, timed && !hung_up_ ? watch_interval_ms : -1) < 0) continue;  // EINTR
+        if (poll(fds, 2, timeout) < 0) continue;  // EINTR
         if (fds[0].revents & POLLIN) {
             std::uint64_t count;
             if (::read(wake_fd_, &count, sizeof count) < 0) continue;
@@ -286,7 +296,7 @@ void TtyDevice::run() {
         short got = fds[1].revents;
         if (got & POLLNVAL) hang_up();
         if (got & (POLLIN | POLLHUP | POLLERR)) receive_from_line();
-        if ((got & POLLOUT) && !hung_up_) transmit_to_line();
+        if ((gathering || (got & POLLOUT)) && !hung_up_) transmit_to_line();
         if (!hung_up_) watch_lines();
     }
 }
