@@ -101,11 +101,13 @@ protected:
 };
 
 TEST_F(TtyTest, ThePortIsTheEnvironmentsDeviceOrTheFirstSerialLine) {
+    // Only the names are compared: no device is opened here.
+    const std::string second_line_by_default = "/dev/ttyS1";
     EXPECT_EQ(com_device_path(1), pty.slave_path());
     unsetenv("NAVETTE_COM2");
-    EXPECT_EQ(com_device_path(2), "/dev/ttyS1");
+    EXPECT_EQ(com_device_path(2), second_line_by_default);
     setenv("NAVETTE_COM2", "", 1);
-    EXPECT_EQ(com_device_path(2), "/dev/ttyS1");
+    EXPECT_EQ(com_device_path(2), second_line_by_default);
     unsetenv("NAVETTE_COM2");
 }
 
