@@ -5,7 +5,7 @@
 #include "app/dialogue_steps.h"
 #include "platform/outcome.h"
 #include "tests/support/test_state.h"
-#include "tests/unit/app/screen_checks.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/outcome.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_state.h"
-#include "tests/unit/app/screen_checks.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 

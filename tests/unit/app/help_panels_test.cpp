@@ -6,7 +6,7 @@
 #include "app/main_menu.h"
 #include "platform/cp850.h"
 #include "tests/support/test_state.h"
-#include "tests/unit/app/screen_checks.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 

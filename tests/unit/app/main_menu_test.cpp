@@ -9,7 +9,7 @@
 #include "platform/cp850.h"
 #include "platform/outcome.h"
 #include "tests/support/test_state.h"
-#include "tests/unit/app/screen_checks.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "app/program_state.h"
 #include "platform/cp850.h"
 #include "platform/error_code.h"
+#include "tests/support/operation_runner.h"
+#include "tests/support/screen_checks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_state.h"
 
@@ -34,18 +36,8 @@ protected:
         t.state.cnc_line_settings = compose_cnc_line_settings(t.state.settings);
     }
 
-    // Runs an operation as the menu's dispatcher would, up to what it throws:
-    // the code of a failure (everything then closed, as the general handler
-    // does), or nothing when the operation ran to its end.
-    std::optional<ErrorCode> run(void (*operation)(ProgramState&)) {
-        try {
-            operation(t.state);
-        } catch (const Failure& failure) {
-            t.state.close_everything();
-            return failure.code;
-        }
-        return std::nullopt;
-    }
+    // Runs an operation as the menu's dispatcher would, up to what it throws.
+    std::optional<ErrorCode> run(void (*operation)(ProgramState&)) { return run_operation(t.state, operation); }
 
     // The text of a screen row as it stands at a time of the timeline, for what
     // the operation shows before it clears the screen at its end.
@@ -68,13 +60,6 @@ protected:
         return seen;
     }
 
-    // A row of the screen model: the text at a column, blanks elsewhere.
-    static std::string row_of(std::string_view text, int column = 1) {
-        const auto glyphs = static_cast<int>(decode_utf8(text).size());
-        return std::string(static_cast<std::size_t>(column - 1), ' ') + std::string(text) +
-               std::string(static_cast<std::size_t>(81 - column - glyphs), ' ');
-    }
-
     TempDir dir;
     TestState t;
     SimulatedPort& com1 = t.ports.port(1);
@@ -94,5 +79,3 @@ inline ::testing::AssertionResult same_bytes(const std::string& actual, const st
                                          << " were expected; they differ from offset " << at;
 }
 
-inline constexpr Colours white_on_black{15, 0};
-inline constexpr Colours black_on_cyan{0, 11};

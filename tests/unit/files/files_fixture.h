@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "app/program_state.h"
 #include "platform/error_code.h"
+#include "tests/support/operation_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_state.h"
 
@@ -107,17 +107,8 @@ protected:
         return arguments;
     }
 
-    // The whole screen model at a time of the timeline, for what an operation
-    // shows before it clears the screen. A look never taken fails the test.
-    const TextScreen& screen_at(Millis time) {
-        TextScreen& seen = snapshots_.emplace_back();
-        t.events.at(time, [this, &seen] {
-            seen = t.screen;
-            ++snapshots_taken_;
-        });
-        return seen;
-    }
-    void TearDown() override { EXPECT_EQ(snapshots_taken_, snapshots_.size()) << "a look at the screen was not taken"; }
+    const TextScreen& screen_at(Millis time) { return looks_.at(time); }
+    void TearDown() override { EXPECT_TRUE(looks_.all_taken()) << "a look at the screen was not taken"; }
 
     // The drives' directories; their names hold a dot, so that no listing of
     // the current directory shows them.
@@ -130,6 +121,5 @@ protected:
 private:
     std::filesystem::path bin_;
     ScopedEnv path_, comspec_, shell_, visual_, editor_, printer_, drive_a_, drive_b_;
-    std::deque<TextScreen> snapshots_;
-    std::size_t snapshots_taken_ = 0;
+    ScreenLooks looks_{t.events, t.screen};
 };

@@ -1,6 +1,9 @@
 #pragma once
-// Small checks on the screen model shared by the app tests.
+// Small checks on the screen model shared by the tests.
 #include <string>
+#include <string_view>
+
+#include "platform/cp850.h"
 
 #include "platform/text_screen.h"
 
@@ -17,6 +20,12 @@ inline constexpr Colours black_on_grey{0, 7};
 inline constexpr Colours red_on_grey{4, 7};
 
 inline std::string blank_text(int width) { return std::string(static_cast<std::size_t>(width), ' '); }
+
+// A whole screen row: the text (UTF-8) at a column, blanks elsewhere.
+inline std::string row_of(std::string_view text, int column = 1) {
+    const auto glyphs = static_cast<int>(decode_utf8(text).size());
+    return blank_text(column - 1) + std::string(text) + blank_text(TextScreen::columns + 1 - column - glyphs);
+}
 
 // The ticks of the PC's system timer at a time of the test clock.
 inline long long system_ticks(long long millis) { return millis * 182065 / 10'000'000; }
