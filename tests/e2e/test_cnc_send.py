@@ -1,6 +1,8 @@
 """EMISSION VERS LE DCN: the file goes to the controller through the copy
 command, then navette itself sends DC3, CR and, closing the port, CTRL+Z."""
 
+import os
+import tty
 import unittest
 from pathlib import Path
 
@@ -61,6 +63,39 @@ class SendToCnc(unittest.TestCase):
         screen = self.navette.wait_for("Fichier introuvable - ABSENT")
         self.assertTrue(any(NOTICE in screen.row_text(row) for row in range(1, 26)), screen.dump())
         self.wait_for_main_screen()
+
+    def test_ctrl_c_stops_a_copy_that_the_controller_has_stopped_taking(self):
+        # A controller that reads nothing: the pseudo-terminal fills up and the
+        # copy has to wait for room, with its progress on screen.
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        tty.setraw(master)
+        tty.setraw(slave)
+        port = os.ttyname(slave)
+        os.close(slave)
+        size = 4_000_000
+        Path(self.directory, "GROS").write_bytes(b"N1 G01 X10 Y20\r\n" * (size // 16))
+        harness.write_config(self.directory, "9600", "COM1")
+        self.navette = harness.start(self, cwd=self.directory, env={"NAVETTE_COM1": port})
+        self.navette.wait_for("  PORT DE COMMUNICATION    ", num_peer.START_ROW, 13)
+        num_peer.choose_entry(self.navette, ROW, PROMPT)
+        self.name_and_t("GROS")
+        self.navette.wait_for(lambda s: "octets" in s.row_text(24) and "%" in s.row_text(24))
+        self.navette.send_keys("C-c")
+        self.navette.wait_for(lambda s: any("Copie interrompue" in s.row_text(row) for row in range(1, 26)))
+        # The end of program cannot go out either; the menu comes back all the same.
+        self.wait_for_main_screen()
+        os.set_blocking(master, False)
+        taken = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except (BlockingIOError, OSError):
+                break
+            if not chunk:
+                break
+            taken += chunk
+        self.assertLess(len(taken), size)
 
     def test_f1_at_the_t_wait_sends_nothing(self):
         Path(self.directory, "PROG").write_bytes(b"%\r\n")
