@@ -33,6 +33,7 @@ import sys
 import termios
 import threading
 import time
+import unittest
 
 import harness
 
@@ -180,6 +181,25 @@ def choose_entry(navette, row, prompt):
     """Enter on the menu entry of row, up to its name prompt at (row, 41)."""
     navette.send_keys(*["Up"] * (START_ROW - row), "Enter")
     navette.wait_for(prompt, row, 41)
+
+
+class CncSession(unittest.TestCase):
+    """A test whose NAVETTE has a NumPeer as COM1 and has been taken to the
+    name prompt of its entry: ROW and PROMPT are the subclass's."""
+
+    ROW = None
+    PROMPT = None
+
+    def setUp(self):
+        self.directory = harness.temp_dir(self)
+        self.peer = NumPeer()
+        self.addCleanup(self.peer.close)
+
+    def start(self, config=("9600", "COM1"), env=None):
+        if config:
+            harness.write_config(self.directory, *config)
+        self.navette = start_navette(self, self.peer, self.directory, env)
+        choose_entry(self.navette, self.ROW, self.PROMPT)
 
 
 def _arguments():

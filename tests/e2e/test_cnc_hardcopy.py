@@ -15,19 +15,16 @@ PRINT_QUESTION = "                             IMPRIMER O/N ?                   
 PRINTER_MESSAGE = "               METTEZ L'IMPRIMANTE EN SERVICE ET TAPEZ SUR T                 "
 
 
-class CaptureHardcopy(unittest.TestCase):
+class CaptureHardcopy(num_peer.CncSession):
+    ROW = ROW
+    PROMPT = PROMPT
+
     def setUp(self):
-        self.directory = harness.temp_dir(self)
-        self.peer = num_peer.NumPeer()
-        self.addCleanup(self.peer.close)
+        super().setUp()
         self.printer = Path(self.directory, "printer")
 
     def start(self, config=("2400", "COM1")):
-        if config:
-            harness.write_config(self.directory, *config)
-        self.navette = num_peer.start_navette(self, self.peer, self.directory,
-                                              env={"NAVETTE_PRN": str(self.printer)})
-        num_peer.choose_entry(self.navette, ROW, PROMPT)
+        super().start(config, env={"NAVETTE_PRN": str(self.printer)})
 
     def name_and_t(self, name="COPIE"):
         self.navette.send_text(name)

@@ -13,17 +13,9 @@ PROMPT = "Fichier de stockage "
 T_MESSAGE = "TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT"
 
 
-class ReceiveFromCnc(unittest.TestCase):
-    def setUp(self):
-        self.directory = harness.temp_dir(self)
-        self.peer = num_peer.NumPeer()
-        self.addCleanup(self.peer.close)
-
-    def start(self, config=("9600", "COM1")):
-        if config:
-            harness.write_config(self.directory, *config)
-        self.navette = num_peer.start_navette(self, self.peer, self.directory)
-        num_peer.choose_entry(self.navette, ROW, PROMPT)
+class ReceiveFromCnc(num_peer.CncSession):
+    ROW = ROW
+    PROMPT = PROMPT
 
     def name_and_t(self, name="PROG"):
         self.navette.send_text(name)

@@ -16,17 +16,9 @@ NOTICE = " TRANSFERT EN COURS VEUILLEZ PATIENTER S.V.P. ! "
 END_OF_PROGRAM = b"\x13\r\x1a"
 
 
-class SendToCnc(unittest.TestCase):
-    def setUp(self):
-        self.directory = harness.temp_dir(self)
-        self.peer = num_peer.NumPeer()
-        self.addCleanup(self.peer.close)
-
-    def start(self, config=("9600", "COM1")):
-        if config:
-            harness.write_config(self.directory, *config)
-        self.navette = num_peer.start_navette(self, self.peer, self.directory)
-        num_peer.choose_entry(self.navette, ROW, PROMPT)
+class SendToCnc(num_peer.CncSession):
+    ROW = ROW
+    PROMPT = PROMPT
 
     def name_and_t(self, name):
         self.navette.send_text(name)
