@@ -83,21 +83,12 @@ class StreamPeer(harness.PtyPeer):
         self._count = 0
         super().__init__()
 
-    def _collect(self):
-        while True:
-            ready, _, _ = select.select([self.master, self._stop_read], [], [])
-            if self._stop_read in ready:
-                return
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                # EIO while no one holds the slave open: wait for the next open.
-                time.sleep(harness.POLL_SECONDS)
-                continue
-            with self._cond:
-                if self._sink is not None:
-                    self._sink.write(data)
-                    self._count += len(data)
+    READ_SIZE = 65536
+
+    def _take(self, data):
+        if self._sink is not None:
+            self._sink.write(data)
+            self._count += len(data)
 
     def record(self, path):
         """From now on, what arrives goes into path."""

@@ -443,13 +443,17 @@ class PtyPeer:
         self._thread = threading.Thread(target=self._collect, daemon=True)
         self._thread.start()
 
+    # How much one read of the master side takes at most.
+    READ_SIZE = 4096
+
     def _collect(self):
+        self._before_reading()
         while True:
             ready, _, _ = select.select([self.master, self._stop_read], [], [])
             if self._stop_read in ready:
                 return
             try:
-                data = os.read(self.master, 4096)
+                data = os.read(self.master, self.READ_SIZE)
             except OSError:
                 # EIO while no one holds the slave open: wait for the next open.
                 time.sleep(POLL_SECONDS)
@@ -457,9 +461,16 @@ class PtyPeer:
             if not data:
                 continue
             with self._cond:
-                self._buffer += data
-                self._total += data
+                self._take(data)
                 self._cond.notify_all()
+
+    def _before_reading(self):
+        """Runs on the reader thread before its first read."""
+
+    def _take(self, data):
+        """What one read brought, with the lock held."""
+        self._buffer += data
+        self._total += data
 
     def write(self, data, pace=None):
         """Sends bytes to navette, all at once or one byte every `pace` s."""

@@ -80,29 +80,19 @@ class NumPeer(harness.PtyPeer):
         if not self._packet_mode.wait(harness.DEFAULT_TIMEOUT):
             raise RuntimeError("the peer's reader did not start")
 
-    def _collect(self):
-        # Packet mode: every read is a status byte, or 0 followed by data.
+    # Packet mode: every read is a status byte, or 0 followed by data.
+    READ_SIZE = harness.PtyPeer.READ_SIZE + 1
+
+    def _before_reading(self):
         fcntl.ioctl(self.master, termios.TIOCPKT, struct.pack("i", 1))
         self._packet_mode.set()
-        while True:
-            ready, _, _ = select.select([self.master, self._stop_read], [], [])
-            if self._stop_read in ready:
-                return
-            try:
-                packet = os.read(self.master, 4097)
-            except OSError:
-                time.sleep(harness.POLL_SECONDS)
-                continue
-            if not packet:
-                continue
-            with self._cond:
-                if packet[0] == 0:
-                    self._buffer += packet[1:]
-                    self._total += packet[1:]
-                elif packet[0] & termios.TIOCPKT_FLUSHREAD:
-                    self._discards += 1
-                    self._speeds.append(self.line_speed())
-                self._cond.notify_all()
+
+    def _take(self, packet):
+        if packet[0] == 0:
+            super()._take(packet[1:])
+        elif packet[0] & termios.TIOCPKT_FLUSHREAD:
+            self._discards += 1
+            self._speeds.append(self.line_speed())
 
     def line_speed(self):
         """The speed, in bit/s, programmed on the line now (a pseudo-terminal
