@@ -78,37 +78,39 @@ void report(const char* what, std::size_t bytes, double seconds) {
     std::printf("  %-34s %8.1f MB/s  (%.2f s)\n", what, static_cast<double>(bytes) / 1e6 / seconds, seconds);
 }
 
-double channel_receives(std::size_t total, const std::string& block) {
+// A channel opened on the slave of a fresh pty pair, the master left to the peer.
+struct PtyChannel {
+    explicit PtyChannel(Direction direction) {
+        setenv("NAVETTE_COM1", pty.slave.c_str(), 1);
+        channel.open_serial(line_text, direction);
+    }
     Pty pty;
-    setenv("NAVETTE_COM1", pty.slave.c_str(), 1);
     Keyboard keyboard;
     ConditionEvents events;
     PosixSerialPorts ports{events};
     SerialChannel channel{ports, events, keyboard};
-    channel.open_serial(line_text, Direction::input);
-    std::thread peer(write_all, pty.master, total, std::cref(block));
+};
+
+double channel_receives(std::size_t total, const std::string& block) {
+    PtyChannel line(Direction::input);
+    std::thread peer(write_all, line.pty.master, total, std::cref(block));
     double seconds = seconds_of([&] {
-        for (std::size_t got = 0; got < total; got += block_size) channel.read_bytes(std::min(block_size, total - got));
+        for (std::size_t got = 0; got < total; got += block_size)
+            line.channel.read_bytes(std::min(block_size, total - got));
     });
     peer.join();
-    channel.close_channel();
+    line.channel.close_channel();
     return seconds;
 }
 
 double channel_sends(std::size_t total, const std::string& block) {
-    Pty pty;
-    setenv("NAVETTE_COM1", pty.slave.c_str(), 1);
-    Keyboard keyboard;
-    ConditionEvents events;
-    PosixSerialPorts ports{events};
-    SerialChannel channel{ports, events, keyboard};
-    channel.open_serial(line_text, Direction::output);
+    PtyChannel line(Direction::output);
     std::size_t received = 0;
-    std::thread peer([&] { received = read_all(pty.master, total); });
+    std::thread peer([&] { received = read_all(line.pty.master, total); });
     double seconds = seconds_of([&] {
         for (std::size_t sent = 0; sent < total; sent += block_size)
-            channel.write_text(std::string_view(block).substr(0, std::min(block_size, total - sent)));
-        channel.close_channel();
+            line.channel.write_text(std::string_view(block).substr(0, std::min(block_size, total - sent)));
+        line.channel.close_channel();
     });
     peer.join();
     if (received != total) std::fprintf(stderr, "the peer got %zu bytes of %zu\n", received, total);
