@@ -259,12 +259,7 @@ TEST_F(ReceiveFromPc, FailuresBeforeTheReceptionLeaveAnEmptyFileAtMost) {
         fresh.events.type_at(0, c.name + "\r");
         fresh.events.type_at(50, "t");
 
-        std::optional<ErrorCode> failure;
-        try {
-            receive_from_pc(fresh.state);
-        } catch (const Failure& thrown) {
-            failure = thrown.code;
-        }
+        const std::optional<ErrorCode> failure = run_operation(fresh.state, receive_from_pc);
 
         EXPECT_EQ(failure, c.expected);
         EXPECT_EQ(fresh.state.error_trap.armed(), Handler::general);

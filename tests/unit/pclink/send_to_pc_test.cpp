@@ -176,12 +176,7 @@ TEST_F(SendToPc, NamesThatCannotBeOpenedFailBeforeTheTWait) {
         fresh.events.type_at(0, c.name + "\r");
         fresh.events.type_at(50, "t");
 
-        std::optional<ErrorCode> failure;
-        try {
-            send_to_pc(fresh.state);
-        } catch (const Failure& thrown) {
-            failure = thrown.code;
-        }
+        const std::optional<ErrorCode> failure = run_operation(fresh.state, send_to_pc);
 
         EXPECT_EQ(failure, c.expected);
         EXPECT_EQ(fresh.ports.port(1).opens(), 0);
