@@ -13,14 +13,8 @@
 
 #include "platform/outcome.h"
 
-namespace {
-
-constexpr Millis frame_interval = 33;
-
-}  // namespace
-
-RealEvents::RealEvents(Keyboard& keyboard, TerminalBackend& terminal, SignalWatch& signals)
-    : keyboard_(keyboard), terminal_(terminal), signals_(signals) {
+RealEvents::RealEvents(Keyboard& keyboard, InteractiveTerminal& terminal, SignalWatch& signals)
+    : keyboard_(keyboard), terminal_(terminal), signals_(signals), pacer_(terminal) {
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd_ < 0) throw std::runtime_error(std::strerror(errno));
 }
@@ -42,20 +36,17 @@ void RealEvents::notify() {
 void RealEvents::wait_until(Millis deadline) {
     for (;;) {
         const Millis start = now();
-        if (terminal_.needs_render() && start >= next_frame_) {
-            terminal_.render();
-            next_frame_ = start + frame_interval;
-        }
+        const Millis wake = pacer_.draw_and_wake_by(start, deadline);
         // A deadline already passed still takes what has arrived, so that a
         // check for keys between two blocks of work sees them.
         const bool passed = start >= deadline;
-        Millis wake = deadline;
-        if (terminal_.needs_render()) wake = std::min(wake, next_frame_);
         const int timeout = passed          ? 0
                             : wake == forever ? -1
                                               : static_cast<int>(std::clamp<Millis>(wake - start, 0, 60'000));
 
-        pollfd fds[3] = {{terminal_.input_fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}, {signals_.fd(), POLLIN, 0}};
+        pollfd fds[3] = {{static_cast<int>(terminal_.input_handle()), POLLIN, 0},
+                         {wake_fd_, POLLIN, 0},
+                         {signals_.fd(), POLLIN, 0}};
         if (::poll(fds, 3, timeout) < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error(std::strerror(errno));
@@ -72,10 +63,12 @@ void RealEvents::wait_until(Millis deadline) {
             [[maybe_unused]] const auto got = ::read(wake_fd_, &count, sizeof count);
             woken = true;
         }
-        if (fds[0].revents & POLLIN) {
-            terminal_.read_keys(keyboard_);
+        const bool typed = (fds[0].revents & POLLIN) != 0;
+        if (typed || now() >= terminal_.keys_due()) {
+            terminal_.read_keys(keyboard_, now());
             woken = true;
-        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        }
+        if (!typed && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
             // The terminal has gone (its window was closed): nobody is left
             // to answer, so end as a hang-up would.
             throw ExitProgram{128 + SIGHUP};

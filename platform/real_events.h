@@ -1,17 +1,16 @@
 #pragma once
-// The program's one blocking point on the real machine: poll() on the
-// keyboard, a wake-up descriptor of the serial I/O thread and the signal pipe.
-// Before it blocks it draws the screen model when it has changed, at most
-// about 30 frames a second, so that a fast transfer is not slowed by drawing
-// every byte.
+// The program's one blocking point on a POSIX machine: poll() on the
+// terminal's input, a wake-up descriptor of the serial I/O thread and the
+// signal pipe, with the frames paced before it blocks.
 #include "platform/events.h"
+#include "platform/frame_pacer.h"
+#include "platform/interactive_terminal.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
-#include "platform/terminal_backend.h"
 
 class RealEvents : public Events {
 public:
-    RealEvents(Keyboard& keyboard, TerminalBackend& terminal, SignalWatch& signals);
+    RealEvents(Keyboard& keyboard, InteractiveTerminal& terminal, SignalWatch& signals);
     ~RealEvents() override;
     RealEvents(const RealEvents&) = delete;
     RealEvents& operator=(const RealEvents&) = delete;
@@ -24,8 +23,8 @@ public:
 
 private:
     Keyboard& keyboard_;
-    TerminalBackend& terminal_;
+    InteractiveTerminal& terminal_;
     SignalWatch& signals_;
+    FramePacer pacer_;
     int wake_fd_ = -1;
-    Millis next_frame_ = 0;
 };

@@ -112,7 +112,7 @@ short TerminalBackend::pair_for(TerminalPen pen) const {
     return static_cast<short>(pen.background * (sixteen_colours_ ? 16 : 8) + pen.foreground);
 }
 
-int TerminalBackend::input_fd() const { return STDIN_FILENO; }
+InputHandle TerminalBackend::input_handle() const { return STDIN_FILENO; }
 
 bool TerminalBackend::needs_render() const {
     return !handed_over_ && (repaint_ || model_.version() != drawn_version_);
@@ -206,7 +206,9 @@ void TerminalBackend::resized() {
     repaint_ = true;
 }
 
-void TerminalBackend::read_keys(Keyboard& keyboard) {
+Millis TerminalBackend::keys_due() const { return forever; }
+
+void TerminalBackend::read_keys(Keyboard& keyboard, Millis) {
     wint_t code;
     int kind;
     while ((kind = wget_wch(stdscr, &code)) != ERR) {

@@ -8,16 +8,16 @@
 
 #include <termios.h>
 
+#include "platform/interactive_terminal.h"
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/terminal_cells.h"
-#include "platform/terminal.h"
 #include "platform/text_screen.h"
 
 struct screen;  // ncurses' SCREEN
 
-class TerminalBackend : public Terminal {
+class TerminalBackend : public InteractiveTerminal {
 public:
     // Throws std::runtime_error when standard input and output are not a
     // terminal that ncurses knows.
@@ -31,15 +31,12 @@ public:
     void beep() override;
     void show_insert_mode(bool insert) override;
 
-    int input_fd() const;
-    // The model has changed since the last frame, or the terminal needs a
-    // full repaint (resize, take-back).
-    bool needs_render() const;
-    void render();
-    // The terminal's size has changed (SIGWINCH).
-    void resized();
-    // Presses every key typed so far, without waiting.
-    void read_keys(Keyboard& keyboard);
+    InputHandle input_handle() const override;
+    void read_keys(Keyboard& keyboard, Millis now) override;
+    Millis keys_due() const override;
+    bool needs_render() const override;
+    void render() override;
+    void resized() override;
 
     // When the terminal is given back, its screen is cleared in the model's
     // colours in force: the program ends on a blank screen, as it leaves it.
