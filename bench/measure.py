@@ -155,54 +155,33 @@ def write_texts(size, files):
 
 # -- navette's menu --------------------------------------------------------
 
-MENU_ROWS = [6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21]
-HIGHLIGHT = (15, 0)
-
-
-class Transfer:
-    """One transfer entry: its row, its name prompt, its T message."""
-
-    def __init__(self, row, prompt, column, message):
-        self.row, self.prompt, self.column, self.message = row, prompt, column, message
-
-
-RECEIVE_FROM_PC = Transfer(14, "Fichier de stockage ", 17, "TAPEZ SUR  T  ET METTEZ LE PC EN MODE EMISSION")
-SEND_TO_PC = Transfer(16, "Fichier à transférer ", 17, "METTEZ LE PC EN MODE RECEPTION ET TAPEZ SUR  T")
-RECEIVE_FROM_CNC = Transfer(15, "Fichier de stockage ", 16, "TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT")
-SEND_TO_CNC = Transfer(17, "Fichier à transférer ", 17, "METTEZ LE NUM EN MODE CHARGEMENT ET TAPEZ SUR  T")
+HIGHLIGHT = harness.HIGHLIGHT
+RECEIVE_FROM_PC = harness.RECEIVE_FROM_PC
+SEND_TO_PC = harness.SEND_TO_PC
+RECEIVE_FROM_CNC = harness.RECEIVE_FROM_CNC
+SEND_TO_CNC = harness.SEND_TO_CNC
 
 
 class Menu:
-    """navette in tmux at its main screen, the highlight where it is."""
+    """navette in tmux at its main screen, driven through the end-to-end
+    tests' menu steps."""
 
     def __init__(self, navette):
         self.navette = navette
-        self.row = num_peer.START_ROW
-        navette.wait_for(lambda s: s.cell(self.row, 13).colours() == HIGHLIGHT
+        navette.wait_for(lambda s: harness.highlight_on(harness.START_ENTRY)(s)
                          and "Validation:" in s.row_text(25))
 
     def up_to_t(self, transfer, name):
         """Runs the entry up to its T message, the name typed."""
-        steps = MENU_ROWS.index(transfer.row) - MENU_ROWS.index(self.row)
-        if steps:
-            self.navette.send_keys(*["Down" if steps > 0 else "Up"] * abs(steps))
-        self.navette.wait_for(lambda s: s.cell(transfer.row, 13).colours() == HIGHLIGHT)
-        self.row = transfer.row
-        self.navette.send_keys("Enter")
-        self.navette.wait_for(transfer.prompt, transfer.row, 41)
-        self.navette.send_text(name)
-        self.navette.send_keys("Enter")
-        self.navette.wait_for(transfer.message, 22, transfer.column)
+        harness.up_to_t(self.navette, transfer, name)
 
     def press_t(self, transfer):
-        self.navette.send_text("t")
-        self.navette.wait_for(lambda s: transfer.message not in s.row_text(22))
+        harness.press_t(self.navette, transfer)
 
     def wait_back(self, transfer, timeout=60):
         """The operation has ended and the main screen is drawn again."""
-        self.navette.wait_for(lambda s: s.text(transfer.row, 41, len(transfer.prompt)) != transfer.prompt
-                              and s.cell(transfer.row, 13).colours() == HIGHLIGHT
-                              and "Validation:" in s.row_text(25), timeout=timeout)
+        self.navette.wait_for(lambda s: harness.at_menu(transfer)(s) and "Validation:" in s.row_text(25),
+                              timeout=timeout)
 
 
 # -- start-up --------------------------------------------------------------

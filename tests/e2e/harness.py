@@ -203,6 +203,136 @@ class Screen:
         return "\n".join(out)
 
 
+# -- the main menu ---------------------------------------------------------
+
+# The menu's chosen entry: its label in bright white on black.
+HIGHLIGHT = (15, 0)
+LABEL_COLUMN = 13
+LABEL_WIDTH = 27
+
+
+class MenuEntry:
+    """One entry of the main menu: its row, its label (at column 13), what its
+    dialogue first shows on its row once Enter is pressed (None: nothing), and
+    for a transfer the message that waits for T, with where it stands."""
+
+    def __init__(self, row, label, prompt=None, prompt_column=41, t_message=None, t_at=None):
+        self.row = row
+        self.label = label
+        self.prompt = prompt
+        self.prompt_column = prompt_column
+        self.t_message = t_message
+        self.t_row, self.t_column = t_at if t_at else (None, None)
+
+    def __repr__(self):
+        return f"MenuEntry({self.row}, {self.label.strip()!r})"
+
+
+LIST_PROGRAMS = MenuEntry(6, "  LISTE DES PROGRAMMES CN  ", "Chemin d'accès ")
+LOAD_FROM_FLOPPY = MenuEntry(7, "CHARG. PROG. SUR DISQUETTE ", "Lecteur A/B ")
+STORE_ON_FLOPPY = MenuEntry(8, "STOCKAGE PROG SUR DISQUETTE", "Lecteur A/B ")
+DOS_ACCESS = MenuEntry(9, "       ACCES AU DOS        ")
+EDIT_PROGRAM = MenuEntry(11, "  EDITION D'UN PROGRAMME   ", "Fichier à éditer ")
+PRINT_FILE = MenuEntry(12, "  SORTIE SUR IMPRIMANTE    ", "Fichier à imprimer ")
+HARDCOPY = MenuEntry(13, "  HARD-COPY DIDACNUM       ", "Fichier de stockage ",
+                     t_message="TAPER SUR  T  ET LANCER LA HARD-COPY SUR LE DIDACNUM", t_at=(23, 16))
+RECEIVE_FROM_PC = MenuEntry(14, "  RECEPTION DEPUIS UN PC   ", "Fichier de stockage ",
+                            t_message="TAPEZ SUR  T  ET METTEZ LE PC EN MODE EMISSION", t_at=(22, 17))
+RECEIVE_FROM_CNC = MenuEntry(15, "  RECEPTION DEPUIS LE DCN  ", "Fichier de stockage ",
+                             t_message="TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT", t_at=(22, 16))
+SEND_TO_PC = MenuEntry(16, "  EMISSION VERS UN PC      ", "Fichier à transférer ",
+                       t_message="METTEZ LE PC EN MODE RECEPTION ET TAPEZ SUR  T", t_at=(22, 17))
+SEND_TO_CNC = MenuEntry(17, "  EMISSION VERS LE DCN     ", "Fichier à transférer ",
+                        t_message="METTEZ LE NUM EN MODE CHARGEMENT ET TAPEZ SUR  T", t_at=(22, 17))
+SPEED = MenuEntry(18, "  VITESSE DE TRANSMISSION  ", "(barre espace et <─┘)", prompt_column=55)
+PORT = MenuEntry(19, "  PORT DE COMMUNICATION    ", "(COM1-> 1 COM2-> 2)", prompt_column=50)
+QUIT = MenuEntry(21, "         QUITTER           ", "QUITTER (O/N) ?", prompt_column=45)
+
+MENU_ENTRIES = (LIST_PROGRAMS, LOAD_FROM_FLOPPY, STORE_ON_FLOPPY, DOS_ACCESS, EDIT_PROGRAM, PRINT_FILE,
+                HARDCOPY, RECEIVE_FROM_PC, RECEIVE_FROM_CNC, SEND_TO_PC, SEND_TO_CNC, SPEED, PORT, QUIT)
+MENU_ROWS = [entry.row for entry in MENU_ENTRIES]
+# Where the highlight stands after start-up.
+START_ENTRY = PORT
+
+
+def entry_on(row):
+    """The menu entry on a row."""
+    return next(entry for entry in MENU_ENTRIES if entry.row == row)
+
+OVERWRITE_QUESTION = "FICHIER EXISTANT,ECRASER O/N ?"
+
+
+def highlighted_rows(screen):
+    """The menu rows whose whole label is in the highlight's colours."""
+    return [row for row in MENU_ROWS
+            if screen.colours(row, LABEL_COLUMN, LABEL_WIDTH) == {HIGHLIGHT}]
+
+
+def highlight_on(entry):
+    """A predicate of a Screen: the highlight on this entry alone, its label whole."""
+    def test(screen):
+        return (highlighted_rows(screen) == [entry.row]
+                and screen.text(entry.row, LABEL_COLUMN, LABEL_WIDTH) == entry.label)
+    test.__name__ = f"highlight on {entry!r} alone"
+    return test
+
+
+def at_menu(entry):
+    """A predicate of a Screen: back at the menu after the entry's dialogue,
+    its prompt gone and the highlight on it alone."""
+    def test(screen):
+        gone = entry.prompt is None or \
+            screen.text(entry.row, entry.prompt_column, len(entry.prompt)) == " " * len(entry.prompt)
+        return gone and highlight_on(entry)(screen)
+    test.__name__ = f"back at the menu on {entry!r}"
+    return test
+
+
+def choose_entry(navette, entry):
+    """From wherever the highlight stands at the menu, moves it to the entry,
+    presses Enter and waits for what the entry first shows (its prompt);
+    returns the screen that showed it."""
+    screen = navette.wait_for(lambda s: len(highlighted_rows(s)) == 1)
+    steps = MENU_ROWS.index(entry.row) - MENU_ROWS.index(highlighted_rows(screen)[0])
+    if steps:
+        navette.send_keys(*["Down" if steps > 0 else "Up"] * abs(steps))
+    screen = navette.wait_for(highlight_on(entry))
+    navette.send_keys("Enter")
+    if entry.prompt is None:
+        return screen
+    return navette.wait_for(entry.prompt, entry.row, entry.prompt_column)
+
+
+def answer(navette, text):
+    """Types the text (if any) and Enter."""
+    if text:
+        navette.send_text(text)
+    navette.send_keys("Enter")
+
+
+def name_up_to_t(navette, entry, name, overwrite=False):
+    """At a transfer's name prompt: answers it (and the overwrite question
+    with O) and waits for the entry's T message; returns that screen."""
+    answer(navette, name)
+    if overwrite:
+        navette.wait_for(OVERWRITE_QUESTION, entry.row + 1, 45)
+        navette.send_text("o")
+    return navette.wait_for(entry.t_message, entry.t_row, entry.t_column)
+
+
+def up_to_t(navette, entry, name, overwrite=False):
+    """Runs a transfer entry from the menu up to its T message."""
+    choose_entry(navette, entry)
+    return name_up_to_t(navette, entry, name, overwrite)
+
+
+def press_t(navette, entry):
+    """Presses T at the entry's T message and waits for it to go: it is
+    blanked once T is taken, just before the port is opened."""
+    navette.send_text("t")
+    navette.wait_for(lambda s: entry.t_message not in s.row_text(entry.t_row))
+
+
 class Navette:
     """navette running in its own tmux server. Use as a context manager or
     call stop(); tests normally go through start() below, which registers
@@ -226,7 +356,11 @@ class Navette:
             "set-option -wg remain-on-exit on\n"
             "set-option -wg remain-on-exit-format ''\n"
             "set-option -g escape-time 0\n")
-        child_env = {"TERM": terminal_type(), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", **(env or {})}
+        # COM1 and COM2 name paths that do not exist unless the test names its
+        # own: left unset, they would be the machine's /dev/ttyS0 and ttyS1.
+        child_env = {"TERM": terminal_type(), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+                     "NAVETTE_COM1": str(self.control / "no-com1"),
+                     "NAVETTE_COM2": str(self.control / "no-com2"), **(env or {})}
         # tmux sets SHELL (and TERM) for the pane itself, so the program's own
         # environment is exported by the pane's shell, which then stays to
         # write navette's exit status and keeps the pane alive, so that the
@@ -415,10 +549,13 @@ def temp_dir(testcase):
     return path
 
 
-def run_direct(args, timeout=DEFAULT_TIMEOUT, cwd=None):
-    """navette run without a terminal (for the options that print and exit)."""
+def run_direct(args, timeout=DEFAULT_TIMEOUT, cwd=None, env=None):
+    """navette run without a terminal (for the options that print and exit),
+    COM1 and COM2 on absent paths unless env names them."""
+    child_env = {**os.environ, "NAVETTE_COM1": "/nonexistent/navette-com1",
+                 "NAVETTE_COM2": "/nonexistent/navette-com2", **(env or {})}
     return subprocess.run([navette_bin(), *args], capture_output=True, text=True,
-                          timeout=timeout, cwd=cwd, stdin=subprocess.DEVNULL)
+                          timeout=timeout, cwd=cwd, env=child_env, stdin=subprocess.DEVNULL)
 
 
 def write_config(directory, speed, port):

@@ -155,30 +155,18 @@ class NumPeer(harness.PtyPeer):
         return self.read_until(CTRL_Z, timeout)
 
 
-# The menu's highlight starts on this row; the CNC entries are above it with
-# no skipped row between.
-START_ROW = 19
-
-
 def start_navette(testcase, peer, directory, env=None):
     """navette in directory with peer as its COM1, at its main screen."""
     navette = harness.start(testcase, cwd=directory, env={"NAVETTE_COM1": peer.path, **(env or {})})
-    navette.wait_for("  PORT DE COMMUNICATION    ", START_ROW, 13)
+    navette.wait_for(harness.highlight_on(harness.START_ENTRY))
     return navette
-
-
-def choose_entry(navette, row, prompt):
-    """Enter on the menu entry of row, up to its name prompt at (row, 41)."""
-    navette.send_keys(*["Up"] * (START_ROW - row), "Enter")
-    navette.wait_for(prompt, row, 41)
 
 
 class CncSession(unittest.TestCase):
     """A test whose NAVETTE has a NumPeer as COM1 and has been taken to the
-    name prompt of its entry: ROW and PROMPT are the subclass's."""
+    name prompt of its menu entry, the subclass's ENTRY."""
 
-    ROW = None
-    PROMPT = None
+    ENTRY = None
 
     def setUp(self):
         self.directory = harness.temp_dir(self)
@@ -189,7 +177,14 @@ class CncSession(unittest.TestCase):
         if config:
             harness.write_config(self.directory, *config)
         self.navette = start_navette(self, self.peer, self.directory, env)
-        choose_entry(self.navette, self.ROW, self.PROMPT)
+        harness.choose_entry(self.navette, self.ENTRY)
+
+    def wait_for_menu(self):
+        """The operation has ended: the main screen is back, the highlight on the entry."""
+        return self.navette.wait_for(harness.at_menu(self.ENTRY))
+
+    def name_and_wait_for_t(self, name):
+        return harness.name_up_to_t(self.navette, self.ENTRY, name)
 
 
 def _arguments():

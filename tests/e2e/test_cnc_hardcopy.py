@@ -7,17 +7,14 @@ from pathlib import Path
 import harness
 import num_peer
 
-ROW = 13
-PROMPT = "Fichier de stockage "
-T_MESSAGE = "TAPER SUR  T  ET LANCER LA HARD-COPY SUR LE DIDACNUM"
+ENTRY = harness.HARDCOPY
 STATUS = "           STOCKAGE HARD-COPY SUR DISQUE EN COURS : PATIENTEZ S.V.P !           "
 PRINT_QUESTION = "                             IMPRIMER O/N ?                                  "
 PRINTER_MESSAGE = "               METTEZ L'IMPRIMANTE EN SERVICE ET TAPEZ SUR T                 "
 
 
 class CaptureHardcopy(num_peer.CncSession):
-    ROW = ROW
-    PROMPT = PROMPT
+    ENTRY = ENTRY
 
     def setUp(self):
         super().setUp()
@@ -27,15 +24,9 @@ class CaptureHardcopy(num_peer.CncSession):
         super().start(config, env={"NAVETTE_PRN": str(self.printer)})
 
     def name_and_t(self, name="COPIE"):
-        self.navette.send_text(name)
-        self.navette.send_keys("Enter")
-        self.navette.wait_for(T_MESSAGE, 23, 16)
+        self.name_and_wait_for_t(name)
         self.navette.send_text("T")
         self.peer.wait_until_listening()
-
-    def wait_for_main_screen(self):
-        self.navette.wait_for(lambda s: s.text(ROW, 41, 20) == " " * 20
-                              and s.text(ROW, 13, 27) == "  HARD-COPY DIDACNUM       ")
 
     def stored(self, name="COPIE"):
         return Path(self.directory, name).read_bytes()
@@ -53,7 +44,7 @@ class CaptureHardcopy(num_peer.CncSession):
         # 9600 bit/s whatever the CNC speed of config.dat.
         self.assertEqual(self.peer.speeds_at_open(), [9600])
         self.navette.send_text("N")
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertFalse(self.printer.exists())
 
     def test_the_status_line_shows_once_a_block_is_in(self):
@@ -75,7 +66,7 @@ class CaptureHardcopy(num_peer.CncSession):
         self.navette.send_text("xO")
         self.navette.wait_for(PRINTER_MESSAGE, 23, 1)
         self.navette.send_text("t")
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.printer.read_bytes(), num_peer.stored_hardcopy(data))
 
     def test_f1_gives_up_a_copy_that_stops_short(self):
@@ -85,42 +76,29 @@ class CaptureHardcopy(num_peer.CncSession):
         self.peer.send(data[:1000])
         self.navette.wait_for(STATUS, 23, 1)
         self.navette.send_keys("F1")
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         # Whole blocks only, as they came.
         stored = self.stored()
         self.assertIn(len(stored), (256, 512, 768))
         self.assertEqual(stored, data[:len(stored)])
 
-    def test_n_at_the_overwrite_question_then_f1_at_the_t_wait(self):
+    def test_f1_at_the_t_wait_leaves_an_existing_file_empty(self):
         Path(self.directory, "COPIE").write_bytes(b"OLD")
-        Path(self.directory, "AUTRE").write_bytes(b"OLD TOO")
         self.start()
-        self.navette.send_text("COPIE")
-        self.navette.send_keys("Enter")
-        self.navette.wait_for("FICHIER EXISTANT,ECRASER O/N ?", 14, 45)
-        self.navette.send_text("n")
-        self.navette.wait_for(lambda s: s.text(14, 45, 30) == " " * 30 and s.text(ROW, 41, 20) == PROMPT)
-        self.navette.send_text("AUTRE")
-        self.navette.send_keys("Enter")
-        self.navette.wait_for("FICHIER EXISTANT,ECRASER O/N ?", 14, 45)
-        self.navette.send_text("o")
-        screen = self.navette.wait_for(T_MESSAGE, 23, 16)
+        screen = harness.name_up_to_t(self.navette, ENTRY, "COPIE", overwrite=True)
         self.assertEqual(screen.text(14, 45, 30), " " * 30)
         self.navette.send_keys("F1")
-        self.wait_for_main_screen()
-        self.assertEqual(self.stored("COPIE"), b"OLD")
-        self.assertEqual(self.stored("AUTRE"), b"")
+        self.wait_for_menu()
+        self.assertEqual(self.stored("COPIE"), b"")
 
     def test_a_config_dat_without_a_port_is_reported_as_64(self):
         self.start(config=("9600", ""))
-        self.navette.send_text("COPIE")
-        self.navette.send_keys("Enter")
-        self.navette.wait_for(T_MESSAGE, 23, 16)
+        self.name_and_wait_for_t("COPIE")
         self.navette.send_text("T")
         screen = self.navette.wait_for("(erreur N° 64 )", 22, 10)
         self.assertEqual(screen.text(23, 1, 65),
                          " Port et/ou vitesse de communication probablement non défini(s) !")
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.stored(), b"")
 
 

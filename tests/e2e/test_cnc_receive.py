@@ -8,27 +8,17 @@ import harness
 import num_peer
 from num_peer import CTRL_Z, DC3, NUL
 
-ROW = 15
-PROMPT = "Fichier de stockage "
-T_MESSAGE = "TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT"
+ENTRY = harness.RECEIVE_FROM_CNC
 
 
 class ReceiveFromCnc(num_peer.CncSession):
-    ROW = ROW
-    PROMPT = PROMPT
+    ENTRY = ENTRY
 
     def name_and_t(self, name="PROG"):
-        self.navette.send_text(name)
-        self.navette.send_keys("Enter")
-        self.navette.wait_for(T_MESSAGE, 22, 16)
+        self.name_and_wait_for_t(name)
         opened = self.peer.discards()
         self.navette.send_text("T")
         self.peer.wait_until_listening(after=opened)
-
-    def wait_for_main_screen(self):
-        # The operation's prompt at (15, 41) goes with the cleared screen.
-        self.navette.wait_for(lambda s: s.text(ROW, 41, 20) == " " * 20
-                              and s.text(ROW, 13, 27) == "  RECEPTION DEPUIS LE DCN  ")
 
     def stored(self, name="PROG"):
         return Path(self.directory, name).read_bytes()
@@ -43,7 +33,7 @@ class ReceiveFromCnc(num_peer.CncSession):
         self.peer.send(b"N10 G00 X1.5 Y-2\r\n")
         screen = self.navette.wait_for("N10 G00 X1.5 Y-2 ", 22, 1)
         self.peer.send(DC3)
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.stored(), b"%\r\nN10 G00 X1.5 Y-2\r\n")
 
     def test_lines_are_stored_exactly_as_they_came(self):
@@ -58,18 +48,18 @@ class ReceiveFromCnc(num_peer.CncSession):
                 if number:
                     # The highlight stayed on the entry: Enter runs it again.
                     self.navette.send_keys("Enter")
-                    self.navette.wait_for(PROMPT, ROW, 41)
+                    self.navette.wait_for(ENTRY.prompt, ENTRY.row, ENTRY.prompt_column)
                 name = f"PROG{number}"
                 self.name_and_t(name)
                 self.peer.send(num_peer.program_bytes(lines, line_end=line_end, after=after))
-                self.wait_for_main_screen()
+                self.wait_for_menu()
                 self.assertEqual(self.stored(name), num_peer.stored_program(lines, line_end))
 
     def test_a_line_unfinished_at_dc3_is_not_stored(self):
         self.start()
         self.name_and_t()
         self.peer.send(b"%\r\nN1\r\nN2 X" + DC3)
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.stored(), b"%\r\nN1\r\n")
 
     def test_a_ctrl_z_after_dc3_is_reported_once_the_file_is_complete(self):
@@ -78,41 +68,38 @@ class ReceiveFromCnc(num_peer.CncSession):
         self.peer.send(b"%\r\nN1\r\n" + DC3 + b"N9" + CTRL_Z)
         screen = self.navette.wait_for("(erreur N° 62 ) Traiter l'erreur !", 22, 10)
         self.assertEqual(screen.colours(22, 10, 34), {(4, 7)})
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.stored(), b"%\r\nN1\r\n")
 
     def test_o_overwrites_an_existing_file_and_n_asks_for_the_name_again(self):
         Path(self.directory, "PROG").write_bytes(b"OLD\r\n")
         Path(self.directory, "AUTRE").write_bytes(b"OLD TOO\r\n")
         self.start()
-        self.navette.send_text("PROG")
-        self.navette.send_keys("Enter")
-        self.navette.wait_for("FICHIER EXISTANT,ECRASER O/N ?", 16, 45)
+        harness.answer(self.navette, "PROG")
+        self.navette.wait_for(harness.OVERWRITE_QUESTION, 16, 45)
         self.navette.send_text("xn")
-        self.navette.wait_for(lambda s: s.text(16, 45, 30) == " " * 30 and s.text(ROW, 41, 20) == PROMPT)
-        self.navette.send_text("AUTRE")
-        self.navette.send_keys("Enter")
-        self.navette.wait_for("FICHIER EXISTANT,ECRASER O/N ?", 16, 45)
+        self.navette.wait_for(lambda s: s.text(16, 45, 30) == " " * 30 and s.text(ENTRY.row, 41, 20) == ENTRY.prompt)
+        harness.answer(self.navette, "AUTRE")
+        self.navette.wait_for(harness.OVERWRITE_QUESTION, 16, 45)
         self.navette.send_text("o")
-        screen = self.navette.wait_for(T_MESSAGE, 22, 16)
+        screen = self.navette.wait_for(ENTRY.t_message, ENTRY.t_row, ENTRY.t_column)
         self.assertEqual(screen.text(16, 45, 30), " " * 30)
         self.navette.send_text("t")
         self.peer.wait_until_listening()
         self.peer.send(num_peer.program_bytes([b"%", b"N1"]))
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.stored("AUTRE"), b"%\r\nN1\r\n")
         self.assertEqual(self.stored("PROG"), b"OLD\r\n")
 
     def test_f1_at_the_t_wait_leaves_an_empty_file(self):
         Path(self.directory, "PROG").write_bytes(b"OLD\r\n")
         self.start()
-        self.navette.send_text("PROG")
-        self.navette.send_keys("Enter")
-        self.navette.wait_for("FICHIER EXISTANT,ECRASER O/N ?", 16, 45)
+        harness.answer(self.navette, "PROG")
+        self.navette.wait_for(harness.OVERWRITE_QUESTION, 16, 45)
         self.navette.send_text("O")
-        self.navette.wait_for(T_MESSAGE, 22, 16)
+        self.navette.wait_for(ENTRY.t_message, ENTRY.t_row, ENTRY.t_column)
         self.navette.send_keys("F1")
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.stored(), b"")
         self.assertEqual(self.peer.discards(), 0)
 
@@ -122,7 +109,7 @@ class ReceiveFromCnc(num_peer.CncSession):
         self.peer.send(b"%\r\nN1 X")
         self.navette.wait_for("%", 22, 1)
         self.navette.send_keys("F1")
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.stored(), b"%\r\n")
 
     def test_no_config_dat_is_reported_as_52_with_the_port_advice(self):
@@ -131,7 +118,7 @@ class ReceiveFromCnc(num_peer.CncSession):
         screen = self.navette.wait_for("(erreur N° 52 )", 22, 10)
         self.assertEqual(screen.text(23, 1, 65),
                          " Port et/ou vitesse de communication probablement non défini(s) !")
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.stored(), b"")
 
     def test_a_config_dat_without_a_port_is_reported_as_64(self):
@@ -140,13 +127,11 @@ class ReceiveFromCnc(num_peer.CncSession):
         screen = self.navette.wait_for("(erreur N° 64 )", 22, 10)
         self.assertEqual(screen.text(23, 1, 65),
                          " Port et/ou vitesse de communication probablement non défini(s) !")
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.stored(), b"")
 
     def name_and_t_without_peer(self):
-        self.navette.send_text("PROG")
-        self.navette.send_keys("Enter")
-        self.navette.wait_for(T_MESSAGE, 22, 16)
+        self.name_and_wait_for_t("PROG")
         self.navette.send_text("T")
 
 

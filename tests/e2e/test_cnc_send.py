@@ -9,27 +9,17 @@ from pathlib import Path
 import harness
 import num_peer
 
-ROW = 17
-PROMPT = "Fichier à transférer "
-T_MESSAGE = "METTEZ LE NUM EN MODE CHARGEMENT ET TAPEZ SUR  T"
 NOTICE = " TRANSFERT EN COURS VEUILLEZ PATIENTER S.V.P. ! "
 END_OF_PROGRAM = b"\x13\r\x1a"
 
 
 class SendToCnc(num_peer.CncSession):
-    ROW = ROW
-    PROMPT = PROMPT
+    ENTRY = harness.SEND_TO_CNC
 
     def name_and_t(self, name):
-        self.navette.send_text(name)
-        self.navette.send_keys("Enter")
-        self.navette.wait_for(T_MESSAGE, 22, 17)
+        self.name_and_wait_for_t(name)
         self.navette.send_text("x")
         self.navette.send_text("T")
-
-    def wait_for_main_screen(self):
-        self.navette.wait_for(lambda s: s.text(ROW, 41, 21) == " " * 21
-                              and s.text(ROW, 13, 27) == "  EMISSION VERS LE DCN     ")
 
     def test_a_two_line_file_then_dc3_cr_and_ctrl_z(self):
         program = b"%\r\nN10 G00 X1.5\r\n"
@@ -37,7 +27,7 @@ class SendToCnc(num_peer.CncSession):
         self.start()
         self.name_and_t("PROG")
         self.assertEqual(self.peer.record(), program + END_OF_PROGRAM)
-        self.wait_for_main_screen()
+        self.wait_for_menu()
 
     def test_the_line_runs_at_the_speed_of_config_dat(self):
         Path(self.directory, "PROG").write_bytes(b"%\r\n")
@@ -46,7 +36,7 @@ class SendToCnc(num_peer.CncSession):
         self.navette.wait_for(NOTICE, 23, 17)
         self.assertEqual(self.peer.record(), b"%\r\n" + END_OF_PROGRAM)
         self.assertEqual(self.peer.speeds_at_open(), [4800, 4800])
-        self.wait_for_main_screen()
+        self.wait_for_menu()
 
     def test_a_missing_file_is_reported_by_the_copy_and_the_end_still_goes_out(self):
         self.start()
@@ -54,7 +44,7 @@ class SendToCnc(num_peer.CncSession):
         self.assertEqual(self.peer.record(), END_OF_PROGRAM)
         screen = self.navette.wait_for("Fichier introuvable - ABSENT")
         self.assertTrue(any(NOTICE in screen.row_text(row) for row in range(1, 26)), screen.dump())
-        self.wait_for_main_screen()
+        self.wait_for_menu()
 
     def test_ctrl_c_stops_a_copy_that_the_controller_has_stopped_taking(self):
         # A controller that reads nothing: the pseudo-terminal fills up and the
@@ -69,14 +59,14 @@ class SendToCnc(num_peer.CncSession):
         Path(self.directory, "GROS").write_bytes(b"N1 G01 X10 Y20\r\n" * (size // 16))
         harness.write_config(self.directory, "9600", "COM1")
         self.navette = harness.start(self, cwd=self.directory, env={"NAVETTE_COM1": port})
-        self.navette.wait_for("  PORT DE COMMUNICATION    ", num_peer.START_ROW, 13)
-        num_peer.choose_entry(self.navette, ROW, PROMPT)
+        self.navette.wait_for(harness.highlight_on(harness.START_ENTRY))
+        harness.choose_entry(self.navette, self.ENTRY)
         self.name_and_t("GROS")
         self.navette.wait_for(lambda s: "octets" in s.row_text(24) and "%" in s.row_text(24))
         self.navette.send_keys("C-c")
         self.navette.wait_for(lambda s: any("Copie interrompue" in s.row_text(row) for row in range(1, 26)))
         # The end of program cannot go out either; the menu comes back all the same.
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         os.set_blocking(master, False)
         taken = b""
         while True:
@@ -92,11 +82,9 @@ class SendToCnc(num_peer.CncSession):
     def test_f1_at_the_t_wait_sends_nothing(self):
         Path(self.directory, "PROG").write_bytes(b"%\r\n")
         self.start()
-        self.navette.send_text("PROG")
-        self.navette.send_keys("Enter")
-        self.navette.wait_for(T_MESSAGE, 22, 17)
+        self.name_and_wait_for_t("PROG")
         self.navette.send_keys("F1")
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.peer.read_available(), b"")
         self.assertEqual(self.peer.discards(), 0)
 
@@ -107,7 +95,7 @@ class SendToCnc(num_peer.CncSession):
         screen = self.navette.wait_for("(erreur N° 52 )", 22, 10)
         self.assertEqual(screen.text(23, 1, 65),
                          " Port et/ou vitesse de communication probablement non défini(s) !")
-        self.wait_for_main_screen()
+        self.wait_for_menu()
         self.assertEqual(self.peer.read_available(), b"")
 
 

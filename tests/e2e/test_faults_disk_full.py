@@ -34,7 +34,7 @@ class DiskFull(unittest.TestCase):
         ]
         for entry in (FROM_CNC, FROM_PC):
             for what, lines, ended in cases:
-                with self.subTest(entry=entry.label, what=what):
+                with self.subTest(entry=entry.menu.label, what=what):
                     session = Session(self)
                     # /dev/full exists, so navette asks before "overwriting" it.
                     session.begin(entry, "/dev/full", overwrite=True)
@@ -52,7 +52,7 @@ class DiskFull(unittest.TestCase):
 
     def test_a_file_size_limit_is_reported_as_61_with_what_fitted_kept(self):
         for entry in (FROM_CNC, FROM_PC):
-            with self.subTest(entry=entry.label):
+            with self.subTest(entry=entry.menu.label):
                 with limited_file_size(self):
                     session = Session(self)
                 session.begin(entry, "PROG")

@@ -27,7 +27,7 @@ class HostileBytes(unittest.TestCase):
 
     def test_sequences_in_received_lines_are_shown_as_glyphs_and_stored_as_they_came(self):
         for entry in (FROM_CNC, FROM_PC):
-            with self.subTest(entry=entry.label):
+            with self.subTest(entry=entry.menu.label):
                 session = Session(self)
                 navette = session.navette
                 # A first, plain reception leaves the menu as it will be after the next.
@@ -44,7 +44,7 @@ class HostileBytes(unittest.TestCase):
                     session.peer.send(entry.wire([sent]))
                     screen = session.echoed(shown)
                     self.assertEqual(screen.colours(22, 1, 80), {(15, 0)})
-                    for row in (1, 2, 3, 4, 25, entry.row):
+                    for row in (1, 2, 3, 4, 25, entry.menu.row):
                         self.assertEqual(screen.grid[row - 1], during.grid[row - 1],
                                          f"row {row} after {sent!r}\n{screen.dump_colours()}")
                     self.assertEqual(self.pane_title(navette), title)

@@ -41,7 +41,7 @@ PC_ALPHABET = bytes(b for b in range(1, 256) if b not in (13, 26))
 class Flood(unittest.TestCase):
     def test_two_megabytes_sent_unpaced_are_stored_byte_for_byte(self):
         for entry, alphabet in ((FROM_CNC, CNC_ALPHABET), (FROM_PC, PC_ALPHABET)):
-            with self.subTest(entry=entry.label):
+            with self.subTest(entry=entry.menu.label):
                 lines = flood_lines(SIZE, alphabet)
                 session = Session(self)
                 session.begin(entry, "PROG")

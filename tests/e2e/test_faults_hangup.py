@@ -13,18 +13,14 @@ import harness
 import num_peer
 from num_peer import CTRL_Z, DC3
 
-PROMPT = "Fichier de stockage "
 ERROR_COLOURS = (4, 7)
 
 
 class Entry:
     """One receiving entry of the menu and the line protocol of its peer."""
 
-    def __init__(self, row, label, t_message, t_column, line_end, stored_end, end_mark):
-        self.row = row
-        self.label = label
-        self.t_message = t_message
-        self.t_column = t_column
+    def __init__(self, menu, line_end, stored_end, end_mark):
+        self.menu = menu
         self.line_end = line_end
         self.stored_end = stored_end
         self.end_mark = end_mark
@@ -41,10 +37,8 @@ class Entry:
 # The controller's lines end in CR LF and are stored as they come; DC3 ends
 # the program. The other PC ends its lines with CR alone and its file with
 # CTRL+Z; the receiver stores CR LF.
-FROM_CNC = Entry(15, "  RECEPTION DEPUIS LE DCN  ", "TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT",
-                 16, b"\r\n", b"\r\n", DC3)
-FROM_PC = Entry(14, "  RECEPTION DEPUIS UN PC   ", "TAPEZ SUR  T  ET METTEZ LE PC EN MODE EMISSION",
-                17, b"\r", b"\r\n", CTRL_Z + b"\r" + CTRL_Z)
+FROM_CNC = Entry(harness.RECEIVE_FROM_CNC, b"\r\n", b"\r\n", DC3)
+FROM_PC = Entry(harness.RECEIVE_FROM_PC, b"\r", b"\r\n", CTRL_Z + b"\r" + CTRL_Z)
 
 
 class Com1:
@@ -81,24 +75,11 @@ class Session:
         self.com1 = Com1(testcase, harness.temp_dir(testcase))
         self.peer = self.com1.plug()
         self.navette = num_peer.start_navette(testcase, self.com1, self.directory)
-        self._highlighted = None
 
     def begin(self, entry, name, overwrite=False):
         """Runs the entry up to an open port: the name typed, T pressed, the
         peer seeing navette listen."""
-        if self._highlighted == entry.row:
-            # Back from the entry, the highlight is still on it.
-            self.navette.send_keys("Enter")
-            self.navette.wait_for(PROMPT, entry.row, 41)
-        else:
-            num_peer.choose_entry(self.navette, entry.row, PROMPT)
-            self._highlighted = entry.row
-        self.navette.send_text(name)
-        self.navette.send_keys("Enter")
-        if overwrite:
-            self.navette.wait_for("FICHIER EXISTANT,ECRASER O/N ?", entry.row + 1, 45)
-            self.navette.send_text("o")
-        self.navette.wait_for(entry.t_message, 22, entry.t_column)
+        harness.up_to_t(self.navette, entry.menu, name, overwrite)
         opened = self.peer.discards()
         self.navette.send_text("t")
         self.peer.wait_until_listening(after=opened)
@@ -109,9 +90,7 @@ class Session:
 
     def wait_for_menu(self, entry, timeout=harness.DEFAULT_TIMEOUT):
         """The operation has cleared its screen: the prompt beside the entry is gone."""
-        return self.navette.wait_for(lambda s: s.text(entry.row, 41, 20) == " " * 20
-                                     and s.text(entry.row, 13, 27) == entry.label
-                                     and s.colours(entry.row, 13, 27) == {(15, 0)}, timeout=timeout)
+        return self.navette.wait_for(harness.at_menu(entry.menu), timeout=timeout)
 
     def wait_for_report(self, code, advice=" Traiter l'erreur !"):
         report = f"(erreur N° {code} ){advice}"
@@ -130,7 +109,7 @@ class HangUp(unittest.TestCase):
         before = [b"%", b"N10 G00 X0 Y0", b"N20 G01 Z-5 F100"]
         after = [b"%", b"N10 M30"]
         for entry in (FROM_CNC, FROM_PC):
-            with self.subTest(entry=entry.label):
+            with self.subTest(entry=entry.menu.label):
                 session = Session(self)
                 session.begin(entry, "PROG")
                 session.peer.send(entry.wire(before) + b"N30 X")
@@ -154,7 +133,7 @@ class HangUp(unittest.TestCase):
 
     def test_a_hang_up_before_any_byte_leaves_an_empty_file(self):
         for entry in (FROM_CNC, FROM_PC):
-            with self.subTest(entry=entry.label):
+            with self.subTest(entry=entry.menu.label):
                 session = Session(self)
                 session.begin(entry, "PROG")
                 session.com1.hang_up(session.peer)

@@ -4,6 +4,7 @@ is 80x25 again the screen is whole, cell for cell and colour for colour."""
 
 import unittest
 
+import harness
 import test_shell_menu
 from test_faults_hangup import FROM_CNC, FROM_PC, Session
 
@@ -32,7 +33,7 @@ class ResizeDuringReception(unittest.TestCase):
     def test_the_screen_is_whole_again_and_nothing_received_is_lost(self):
         for entry in (FROM_CNC, FROM_PC):
             for columns, rows in SMALL_SIZES:
-                with self.subTest(entry=entry.label, size=(columns, rows)):
+                with self.subTest(entry=entry.menu.label, size=(columns, rows)):
                     session = Session(self)
                     session.begin(entry, "PROG")
                     first = lines_from(0, 5)
@@ -56,7 +57,7 @@ class ResizeDuringReception(unittest.TestCase):
 
     def test_the_menu_after_a_reception_is_whole_again(self):
         for entry in (FROM_CNC, FROM_PC):
-            with self.subTest(entry=entry.label):
+            with self.subTest(entry=entry.menu.label):
                 session = Session(self)
                 session.begin(entry, "PROG")
                 session.peer.send(entry.wire(lines_from(0, 3)) + entry.end_mark)
@@ -68,8 +69,7 @@ class ResizeDuringReception(unittest.TestCase):
                     after = session.navette.wait_for(lambda s: s.grid == before.grid)
                     self.assertEqual(session.navette.wait_until_stable().grid, after.grid)
                 # And it still answers: the entry runs again.
-                session.navette.send_keys("Enter")
-                session.navette.wait_for("Fichier de stockage ", entry.row, 41)
+                harness.choose_entry(session.navette, entry.menu)
                 session.navette.stop()
 
 

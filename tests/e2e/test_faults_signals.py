@@ -31,7 +31,7 @@ class SignalDuringReception(unittest.TestCase):
         lines = numbered_lines(40)
         for entry in (FROM_CNC, FROM_PC):
             for sig in ENDING_SIGNALS:
-                with self.subTest(entry=entry.label, signal=sig.name):
+                with self.subTest(entry=entry.menu.label, signal=sig.name):
                     session = Session(self)
                     session.begin(entry, "PROG")
                     # A line still being assembled is not a line received.
@@ -46,7 +46,7 @@ class SignalDuringReception(unittest.TestCase):
         lines = numbered_lines(20000)
         for entry in (FROM_CNC, FROM_PC):
             for sig in ENDING_SIGNALS:
-                with self.subTest(entry=entry.label, signal=sig.name):
+                with self.subTest(entry=entry.menu.label, signal=sig.name):
                     session = Session(self)
                     session.begin(entry, "PROG")
                     flow = Flow(session.peer, [entry.wire([line]) for line in lines])
@@ -69,7 +69,7 @@ class TerminalClosed(unittest.TestCase):
     def test_closing_the_terminal_during_a_reception_ends_navette_with_every_line_kept(self):
         lines = numbered_lines(40)
         for entry in (FROM_CNC, FROM_PC):
-            with self.subTest(entry=entry.label):
+            with self.subTest(entry=entry.menu.label):
                 session = Session(self)
                 session.begin(entry, "PROG")
                 session.peer.send(entry.wire(lines))

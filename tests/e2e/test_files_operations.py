@@ -11,7 +11,6 @@ import unittest
 from pathlib import Path
 
 import harness
-from test_shell_menu import highlight_on, highlighted_rows
 
 # A stand-in program: records each of its arguments on its own line, then
 # leaves at once.
@@ -52,32 +51,15 @@ class FilesMenu(unittest.TestCase):
             "NAVETTE_PRN": str(self.printer),
         }
         program = harness.start(self, cwd=self.cwd, env={**base, **env})
-        program.wait_for(highlight_on(19))
+        program.wait_for(harness.highlight_on(harness.START_ENTRY))
         return program
-
-    def choose(self, program, row):
-        """Up until the highlight stands on the row, then Enter."""
-        for _ in range(20):
-            if highlighted_rows(program.screen()) == [row]:
-                break
-            before = highlighted_rows(program.screen())
-            program.send_keys("Up")
-            program.wait_for(lambda s: highlighted_rows(s) != before)
-        program.wait_for(highlight_on(row))
-        program.send_keys("Enter")
-
-    def answer(self, program, text):
-        if text:
-            program.send_text(text)
-        program.send_keys("Enter")
 
     def test_the_listing_shows_only_the_names_without_extension(self):
         (self.cwd / "PROG1").write_bytes(b"%\r\nN10\r\n")
         (self.cwd / "PROG2.TXT").write_bytes(b"text")
         program = self.start()
-        self.choose(program, 6)
-        program.wait_for("Chemin d'accès ", 6, 41)
-        self.answer(program, "")
+        harness.choose_entry(program, harness.LIST_PROGRAMS)
+        harness.answer(program, "")
         screen = program.wait_for("fichier(s)")
         self.assertEqual(screen.row_text(1).rstrip(), " Répertoire de " + str(self.cwd))
         self.assertTrue(screen.row_text(3).startswith("PROG1 "), screen.dump())
@@ -85,78 +67,72 @@ class FilesMenu(unittest.TestCase):
         self.assertEqual(screen.colours(3, 1, 5), {(7, 0)})
         # The program waits for a key, which the menu then reads: Down.
         program.send_keys("Down")
-        program.wait_for(highlight_on(7))
+        program.wait_for(harness.highlight_on(harness.LOAD_FROM_FLOPPY))
 
     def test_loading_copies_from_drive_a_into_the_current_directory(self):
         (self.floppy_a / "PROG9").write_bytes(b"%\r\nN10 G00\r\n")
         program = self.start()
-        self.choose(program, 7)
-        program.wait_for("Lecteur A/B ", 7, 41)
-        self.answer(program, "c")
+        harness.choose_entry(program, harness.LOAD_FROM_FLOPPY)
+        harness.answer(program, "c")
         program.wait_for(lambda s: s.text(7, 41, 15) == "Lecteur A/B    ")
-        self.answer(program, "a")
+        harness.answer(program, "a")
         program.wait_for("Fichier à charger ", 7, 41)
-        self.answer(program, "PROG9")
+        harness.answer(program, "PROG9")
         program.wait_for("1 fichier(s) copié(s)", 22)
         self.assertEqual(wait_for_file(self.cwd / "PROG9").read_bytes(), b"%\r\nN10 G00\r\n")
-        program.wait_for(highlight_on(7))
+        program.wait_for(harness.highlight_on(harness.LOAD_FROM_FLOPPY))
 
     def test_storing_copies_onto_drive_b(self):
         (self.cwd / "PROG1").write_bytes(b"%\r\nN20 M02\r\n")
         program = self.start()
-        self.choose(program, 8)
-        program.wait_for("Lecteur A/B ", 8, 41)
-        self.answer(program, "B")
+        harness.choose_entry(program, harness.STORE_ON_FLOPPY)
+        harness.answer(program, "B")
         program.wait_for("Fichier à transférer ", 8, 41)
-        self.answer(program, "PROG1")
+        harness.answer(program, "PROG1")
         program.wait_for("1 fichier(s) copié(s)", 22)
         self.assertEqual(wait_for_file(self.floppy_b / "PROG1").read_bytes(), b"%\r\nN20 M02\r\n")
 
     def test_printing_adds_the_file_to_the_printer_file(self):
         (self.cwd / "PROG1").write_bytes(b"N10 X1\r\n\x1aafter")
         program = self.start()
-        self.choose(program, 12)
-        program.wait_for("Fichier à imprimer ", 12, 41)
-        self.answer(program, "PROG1")
+        harness.choose_entry(program, harness.PRINT_FILE)
+        harness.answer(program, "PROG1")
         screen = program.wait_for("1 fichier(s) copié(s)", 22)
         self.assertEqual(screen.text(22, 30, 29), "        1 fichier(s) copié(s)")
         self.assertEqual(wait_for_file(self.printer).read_bytes(), b"N10 X1\r\n\x1aafter")
-        program.wait_for(highlight_on(12))
+        program.wait_for(harness.highlight_on(harness.PRINT_FILE))
 
     def test_editing_starts_editeur_on_the_host_path(self):
         editor = self.stand_in("editeur")
         program = self.start()
-        self.choose(program, 11)
-        program.wait_for("Fichier à éditer ", 11, 41)
-        self.answer(program, "CN\\PROG.")
+        harness.choose_entry(program, harness.EDIT_PROGRAM)
+        harness.answer(program, "CN\\PROG.")
         args = wait_for_file(str(editor) + ".args")
-        program.wait_for(highlight_on(11))
+        program.wait_for(harness.highlight_on(harness.EDIT_PROGRAM))
         self.assertEqual(args.read_text(), "CN/PROG\n")
 
     def test_dos_access_runs_the_shell_and_comes_back(self):
         shell = self.stand_in("stand-in-shell")
         program = self.start(SHELL=str(shell))
-        self.choose(program, 9)
+        harness.choose_entry(program, harness.DOS_ACCESS)
         args = wait_for_file(str(shell) + ".args")
         self.assertEqual(args.read_text(), "")
-        program.wait_for(highlight_on(9))
+        program.wait_for(harness.highlight_on(harness.DOS_ACCESS))
         program.send_keys("Down")
-        program.wait_for(highlight_on(11))
+        program.wait_for(harness.highlight_on(harness.EDIT_PROGRAM))
 
     def test_a_name_full_of_shell_metacharacters_runs_nothing(self):
         editor = self.stand_in("editeur")
         name = "x; touch PWNED $(touch PWNED) `touch PWNED` & touch PWNED"
         program = self.start()
-        self.choose(program, 12)
-        program.wait_for("Fichier à imprimer ", 12, 41)
-        self.answer(program, name)
+        harness.choose_entry(program, harness.PRINT_FILE)
+        harness.answer(program, name)
         program.wait_for("0 fichier(s) copié(s)")
-        program.wait_for(highlight_on(12))
-        self.choose(program, 11)
-        program.wait_for("Fichier à éditer ", 11, 41)
-        self.answer(program, name)
+        program.wait_for(harness.highlight_on(harness.PRINT_FILE))
+        harness.choose_entry(program, harness.EDIT_PROGRAM)
+        harness.answer(program, name)
         args = wait_for_file(str(editor) + ".args")
-        program.wait_for(highlight_on(11))
+        program.wait_for(harness.highlight_on(harness.EDIT_PROGRAM))
         self.assertEqual(args.read_text(), name + "\n")
         self.assertFalse((self.cwd / "PWNED").exists())
         self.assertFalse(self.printer.exists())

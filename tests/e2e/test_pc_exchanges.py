@@ -9,16 +9,8 @@ from pathlib import Path
 
 import harness
 
-RECEIVE_ROW = 14
-SEND_ROW = 16
-START_ROW = 19  # where the highlight stands after start-up
-MENU_LABELS = {RECEIVE_ROW: "  RECEPTION DEPUIS UN PC   ", SEND_ROW: "  EMISSION VERS UN PC      "}
-RECEIVE_PROMPT = "Fichier de stockage "
-SEND_PROMPT = "Fichier à transférer "
-RECEIVE_WAIT = "TAPEZ SUR  T  ET METTEZ LE PC EN MODE EMISSION"
-SEND_WAIT = "METTEZ LE PC EN MODE RECEPTION ET TAPEZ SUR  T"
-OVERWRITE_QUESTION = "FICHIER EXISTANT,ECRASER O/N ?"
-WHITE_ON_BLACK = (15, 0)
+RECEIVE = harness.RECEIVE_FROM_PC
+SEND = harness.SEND_TO_PC
 
 
 def stored_form(lines):
@@ -36,42 +28,14 @@ class Side:
         harness.write_config(directory, "9600", "COM1")
         self.directory = directory
         self.program = harness.start(testcase, cwd=directory, env={"NAVETTE_COM1": str(device)})
-        self.program.wait_for(MENU_LABELS[RECEIVE_ROW], row=RECEIVE_ROW, column=13)
+        self.program.wait_for(harness.highlight_on(harness.START_ENTRY))
 
-    def choose(self, row):
-        """Moves the highlight from its start-up row to `row` and presses Enter."""
-        self.program.send_keys(*["Up"] * (START_ROW - row))
-        self.program.wait_for(lambda s: s.cell(row, 13).colours() == WHITE_ON_BLACK)
-        self.program.send_keys("Enter")
+    def start(self, entry, name):
+        harness.up_to_t(self.program, entry, name)
+        harness.press_t(self.program, entry)
 
-    def answer(self, row, prompt, name):
-        self.program.wait_for(prompt, row=row, column=41)
-        self.program.send_text(name)
-        self.program.send_keys("Enter")
-
-    def press_t_at(self, message):
-        self.program.wait_for(message, row=22, column=17)
-        self.program.send_text("t")
-        # Row 22 is blanked once T is taken, just before the port is opened.
-        self.program.wait_for(lambda s: message not in s.row_text(22))
-
-    def start_reception(self, name, overwrite=False):
-        self.choose(RECEIVE_ROW)
-        self.answer(RECEIVE_ROW, RECEIVE_PROMPT, name)
-        if overwrite:
-            self.program.wait_for(OVERWRITE_QUESTION, row=15, column=45)
-            self.program.send_text("o")
-        self.press_t_at(RECEIVE_WAIT)
-
-    def start_sending(self, name):
-        self.choose(SEND_ROW)
-        self.answer(SEND_ROW, SEND_PROMPT, name)
-        self.press_t_at(SEND_WAIT)
-
-    def wait_back_at_menu(self, row, prompt, timeout=harness.DEFAULT_TIMEOUT):
-        """The operation has cleared its screen: its prompt beside the entry is gone."""
-        self.program.wait_for(lambda s: s.text(row, 41, len(prompt)) != prompt
-                              and s.text(row, 13, 27) == MENU_LABELS[row], timeout=timeout)
+    def wait_back_at_menu(self, entry, timeout=harness.DEFAULT_TIMEOUT):
+        self.program.wait_for(harness.at_menu(entry), timeout=timeout)
 
 
 class Cable:
@@ -110,10 +74,10 @@ class Cable:
     def transfer(self, source, destination, timeout=harness.DEFAULT_TIMEOUT):
         """The receiving operator presses T first, then the sending one; returns
         once both sides are back at their menus, with the bytes stored."""
-        self.receiver.start_reception(destination)
-        self.sender.start_sending(source)
-        self.sender.wait_back_at_menu(SEND_ROW, SEND_PROMPT, timeout=timeout)
-        self.receiver.wait_back_at_menu(RECEIVE_ROW, RECEIVE_PROMPT, timeout=timeout)
+        self.receiver.start(RECEIVE, destination)
+        self.sender.start(SEND, source)
+        self.sender.wait_back_at_menu(SEND, timeout=timeout)
+        self.receiver.wait_back_at_menu(RECEIVE, timeout=timeout)
         return (self.receiver.directory / destination).read_bytes()
 
 
@@ -157,13 +121,9 @@ class GivingUp(unittest.TestCase):
         receiver = Side(self, side_dir, directory / "pas_de_cable")
         write_file(side_dir, "RECU", b"ANCIEN CONTENU\r\n")
 
-        receiver.choose(RECEIVE_ROW)
-        receiver.answer(RECEIVE_ROW, RECEIVE_PROMPT, "RECU")
-        receiver.program.wait_for(OVERWRITE_QUESTION, row=15, column=45)
-        receiver.program.send_text("o")
-        receiver.program.wait_for(RECEIVE_WAIT, row=22, column=17)
+        harness.up_to_t(receiver.program, RECEIVE, "RECU", overwrite=True)
         receiver.program.send_keys("F1")
-        receiver.wait_back_at_menu(RECEIVE_ROW, RECEIVE_PROMPT)
+        receiver.wait_back_at_menu(RECEIVE)
 
         self.assertEqual((side_dir / "RECU").read_bytes(), b"")
 
@@ -171,8 +131,8 @@ class GivingUp(unittest.TestCase):
         directory = harness.temp_dir(self)
         sender = Side(self, directory / "emetteur", directory / "pas_de_cable")
 
-        sender.choose(SEND_ROW)
-        sender.answer(SEND_ROW, SEND_PROMPT, "ABSENT")
+        harness.choose_entry(sender.program, SEND)
+        harness.answer(sender.program, "ABSENT")
         screen = sender.program.wait_for("(erreur N° 53 ) Fichier introuvable !", row=22, column=10)
 
         self.assertEqual(screen.colours(22, 10, 37), {(4, 7)})

@@ -9,9 +9,9 @@ import harness
 import num_peer
 
 NORMAL = (0, 3)  # 0/11 as the terminal shows it: a background keeps three bits
-HIGHLIGHT = (15, 0)
-PORT_HINT = "(COM1-> 1 COM2-> 2)"
-SPEED_HINT = "(barre espace et <─┘)"
+HIGHLIGHT = harness.HIGHLIGHT
+PORT_HINT = harness.PORT.prompt
+SPEED_HINT = harness.SPEED.prompt
 
 
 class PortAndSpeed(unittest.TestCase):
@@ -20,7 +20,7 @@ class PortAndSpeed(unittest.TestCase):
         if config:
             harness.write_config(self.directory, *config)
         self.navette = harness.start(self, cwd=self.directory, env=env)
-        self.navette.wait_for("  PORT DE COMMUNICATION    ", 19, 13)
+        self.navette.wait_for(harness.highlight_on(harness.START_ENTRY))
         return self.navette
 
     def config(self):
@@ -28,8 +28,7 @@ class PortAndSpeed(unittest.TestCase):
 
     def test_choosing_the_port_rewrites_config_dat(self):
         navette = self.start()
-        navette.send_keys("Enter")
-        screen = navette.wait_for(PORT_HINT, 19, 50)
+        screen = harness.choose_entry(navette, harness.PORT)
         self.assertEqual(screen.colours(19, 50, len(PORT_HINT)), {HIGHLIGHT})
         navette.send_text("x3")
         navette.send_keys("Down", "Enter", "Space")
@@ -45,8 +44,7 @@ class PortAndSpeed(unittest.TestCase):
 
     def test_choosing_the_port_without_config_dat_writes_an_empty_speed(self):
         navette = self.start(config=None)
-        navette.send_keys("Enter")
-        navette.wait_for(PORT_HINT, 19, 50)
+        harness.choose_entry(navette, harness.PORT)
         navette.send_text("1")
         navette.wait_for(lambda s: s.text(19, 45, 30) == "COM1" + " " * 26)
         self.assertEqual(self.config(), b'""\r\n"COM1"\r\n')
@@ -55,12 +53,9 @@ class PortAndSpeed(unittest.TestCase):
         cases = [([], "300"), (["Space"] * 3, "2400"), (["Space"] * 5, "9600"),
                  (["Space"] * 6, "300"), (["Space", "a", "Right", "Space"], "1200")]
         navette = self.start(config=("4800", "COM2"))
-        navette.send_keys("Up")
-        navette.wait_for(lambda s: s.colours(18, 13, 27) == {HIGHLIGHT})
         for keys, speed in cases:
             with self.subTest(keys=keys):
-                navette.send_keys("Enter")
-                screen = navette.wait_for(SPEED_HINT, 18, 55)
+                screen = harness.choose_entry(navette, harness.SPEED)
                 self.assertEqual(screen.text(18, 45, 4), "300 ")
                 self.assertEqual(screen.colours(18, 45, 4), {HIGHLIGHT})
                 if keys:
@@ -77,21 +72,16 @@ class PortAndSpeed(unittest.TestCase):
         peer = num_peer.NumPeer()
         self.addCleanup(peer.close)
         navette = self.start(env={"NAVETTE_COM1": peer.path})
-        navette.send_keys("Up", "Enter")
-        navette.wait_for(SPEED_HINT, 18, 55)
+        harness.choose_entry(navette, harness.SPEED)
         navette.send_keys("Space", "Space", "Enter")  # 1200
-        navette.wait_for(lambda s: s.text(18, 55, 25) == " " * 25)
-        navette.send_keys("Up", "Up", "Up", "Enter")  # from row 18 to RECEPTION DEPUIS LE DCN
-        navette.wait_for("Fichier de stockage ", 15, 41)
-        navette.send_text("PROG")
-        navette.send_keys("Enter")
-        navette.wait_for("TAPER SUR  T", 22, 16)
+        navette.wait_for(harness.at_menu(harness.SPEED))
+        harness.up_to_t(navette, harness.RECEIVE_FROM_CNC, "PROG")
         opened = peer.discards()
         navette.send_text("T")
         peer.wait_until_listening(after=opened)
         self.assertEqual(peer.line_speed(), 1200)
         peer.send(b"%\r\nN1\r\n" + num_peer.DC3)
-        navette.wait_for(lambda s: s.text(15, 41, 20) == " " * 20)
+        navette.wait_for(harness.at_menu(harness.RECEIVE_FROM_CNC))
         self.assertEqual(Path(self.directory, "PROG").read_bytes(), b"%\r\nN1\r\n")
 
 

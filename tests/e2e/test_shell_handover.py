@@ -8,7 +8,7 @@ import textwrap
 import unittest
 
 import harness
-from test_shell_menu import HIGHLIGHT, LABEL, MenuTest, highlight_on
+from test_shell_menu import HIGHLIGHT, LABEL, MenuTest
 
 # A stand-in shell: shows its terminal's modes, reads one line and says what
 # it read, so the test sees both the hand-over and the keys reaching it.
@@ -30,9 +30,7 @@ class ShellHandOver(MenuTest):
             f.write(FAKE_SHELL)
         os.chmod(shell, stat.S_IRWXU)
         program = self.start_at_menu(env={"COMSPEC": shell})
-        program.send_keys(*["Up"] * 9)  # 19 -> 9, "ACCES AU DOS"
-        program.wait_for(highlight_on(9))
-        program.send_keys("Enter")
+        harness.choose_entry(program, harness.DOS_ACCESS)
         return program
 
     def test_the_shell_writes_from_the_top_of_a_cleared_screen_in_a_cooked_terminal(self):
@@ -53,7 +51,7 @@ class ShellHandOver(MenuTest):
         program = self.start_with_shell()
         program.wait_for("SHELL PRET", 1, 1)
         program.send_keys("Enter")
-        screen = program.wait_for(highlight_on(9))
+        screen = program.wait_for(harness.highlight_on(harness.DOS_ACCESS))
         screen = program.wait_until_stable()
         self.assertEqual(screen.colours(19, 13, 27), {LABEL})
         self.assertEqual(screen.text(2, 22, 36), "║" + "NAVETTE".center(34) + "║")
@@ -66,7 +64,7 @@ class ShellHandOver(MenuTest):
         self.assertEqual(flags["keypad_cursor_flag"], 1)
         # The program has its keys again.
         program.send_keys("Down")
-        program.wait_for(highlight_on(11))
+        program.wait_for(harness.highlight_on(harness.EDIT_PROGRAM))
 
 
 if __name__ == "__main__":

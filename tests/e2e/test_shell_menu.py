@@ -8,29 +8,12 @@ import unittest
 
 import harness
 
-LABELS = {
-    6: "  LISTE DES PROGRAMMES CN  ",
-    7: "CHARG. PROG. SUR DISQUETTE ",
-    8: "STOCKAGE PROG SUR DISQUETTE",
-    9: "       ACCES AU DOS        ",
-    11: "  EDITION D'UN PROGRAMME   ",
-    12: "  SORTIE SUR IMPRIMANTE    ",
-    13: "  HARD-COPY DIDACNUM       ",
-    14: "  RECEPTION DEPUIS UN PC   ",
-    15: "  RECEPTION DEPUIS LE DCN  ",
-    16: "  EMISSION VERS UN PC      ",
-    17: "  EMISSION VERS LE DCN     ",
-    18: "  VITESSE DE TRANSMISSION  ",
-    19: "  PORT DE COMMUNICATION    ",
-    21: "         QUITTER           ",
-}
-MENU_ROWS = sorted(LABELS)
-
 # Colours as the terminal shows them: a background keeps its low three bits,
 # so the normal 0/11 background is seen as 0/3.
 NORMAL = (0, 3)
 LABEL = (0, 7)
-HIGHLIGHT = (15, 0)
+HIGHLIGHT = harness.HIGHLIGHT
+MENU_ROWS = harness.MENU_ROWS
 
 TITLE_TOP = "╔" + "═" * 34 + "╗"
 TITLE_MIDDLE = "║" + "NAVETTE".center(34) + "║"
@@ -59,24 +42,13 @@ def expected_start_screen(speed, port):
     put(2, 22, TITLE_MIDDLE, HIGHLIGHT)
     put(3, 22, TITLE_BOTTOM, HIGHLIGHT)
     put(4, 22, SUBTITLE, NORMAL)
-    for row, label in LABELS.items():
-        put(row, 13, label, HIGHLIGHT if row == 19 else LABEL)
+    for entry in harness.MENU_ENTRIES:
+        put(entry.row, 13, entry.label, HIGHLIGHT if entry is harness.START_ENTRY else LABEL)
     put(18, 45, speed, NORMAL)
     put(18, 50, "bauds", NORMAL)
     put(19, 45, port, NORMAL)
     put(25, 2, KEY_HELP, HIGHLIGHT)
     return cells
-
-
-def highlighted_rows(screen):
-    return [row for row in MENU_ROWS if screen.colours(row, 13, 27) == {HIGHLIGHT}]
-
-
-def highlight_on(row):
-    def test(screen):
-        return highlighted_rows(screen) == [row] and screen.text(row, 13, 27) == LABELS[row]
-    test.__name__ = f"highlight on row {row} alone"
-    return test
 
 
 def next_row(row, step):
@@ -97,7 +69,7 @@ class MenuTest(unittest.TestCase):
         if speed is not None:
             harness.write_config(cwd, speed, port)
         program = harness.start(self, cwd=cwd, **kwargs)
-        program.wait_for(highlight_on(19))
+        program.wait_for(harness.highlight_on(harness.START_ENTRY))
         return program
 
     def assert_terminal_restored(self, program):
@@ -157,7 +129,7 @@ class Movement(MenuTest):
         for _ in range(len(MENU_ROWS)):
             row = next_row(row, +1)
             program.send_keys("Down")
-            program.wait_for(highlight_on(row))
+            program.wait_for(harness.highlight_on(harness.entry_on(row)))
         self.assertEqual(row, 19)
 
     def test_up_goes_round_every_entry_the_other_way(self):
@@ -166,7 +138,7 @@ class Movement(MenuTest):
         for _ in range(len(MENU_ROWS)):
             row = next_row(row, -1)
             program.send_keys("Up")
-            program.wait_for(highlight_on(row))
+            program.wait_for(harness.highlight_on(harness.entry_on(row)))
         self.assertEqual(row, 19)
 
     def test_the_ends_wrap_and_the_gaps_are_skipped(self):
@@ -184,7 +156,7 @@ class Movement(MenuTest):
             with self.subTest(keys=keys):
                 program = self.start_at_menu()
                 program.send_keys(*keys)
-                screen = program.wait_for(highlight_on(row))
+                screen = program.wait_for(harness.highlight_on(harness.entry_on(row)))
                 # The entry left behind has its normal look again.
                 for other in MENU_ROWS:
                     if other != row:
@@ -200,14 +172,14 @@ class Movement(MenuTest):
         self.assertEqual(after.grid, before.grid, after.dump())
         # The keys were read, not queued up: the next Down moves once.
         program.send_keys("Down")
-        program.wait_for(highlight_on(21))
+        program.wait_for(harness.highlight_on(harness.QUIT))
 
 
 class HelpPanel(MenuTest):
     def test_f2_on_row_18_covers_the_values_then_gives_them_back(self):
         program = self.start_at_menu()
         program.send_keys("Up")
-        program.wait_for(highlight_on(18))
+        program.wait_for(harness.highlight_on(harness.SPEED))
         before = program.wait_until_stable()
         program.send_keys("F2")
         screen = program.wait_for(SPEED_PANEL[22], 22, 41)
@@ -222,10 +194,7 @@ class HelpPanel(MenuTest):
 
 class Quitting(MenuTest):
     def ask_to_quit(self, program):
-        program.send_keys("Down")
-        program.wait_for(highlight_on(21))
-        program.send_keys("Enter")
-        screen = program.wait_for("QUITTER (O/N) ?", 21, 45)
+        screen = harness.choose_entry(program, harness.QUIT)
         self.assertEqual(screen.colours(21, 45, 15), {HIGHLIGHT})
 
     def test_n_redraws_the_menu_with_the_cursor_on_quit(self):
@@ -234,7 +203,7 @@ class Quitting(MenuTest):
         program.send_text("x")
         program.send_keys("Enter")
         program.send_text("n")
-        screen = program.wait_for(lambda s: "QUITTER (O/N)" not in s.row_text(21) and highlight_on(21)(s))
+        screen = program.wait_for(harness.at_menu(harness.QUIT))
         self.assertEqual(screen.text(21, 41, 40), " " * 40)
         self.assertEqual(screen.colours(21, 41, 40), {NORMAL})
         self.assertEqual(screen.text(2, 22, 36), TITLE_MIDDLE)
@@ -266,11 +235,7 @@ class Signals(MenuTest):
 
     def test_a_signal_during_an_operation_ends_it_as_well(self):
         program = self.start_at_menu()
-        for _ in range(4):
-            program.send_keys("Up")
-        program.wait_for(highlight_on(15))
-        program.send_keys("Enter")
-        program.wait_for("Fichier de stockage ", 15, 41)
+        harness.choose_entry(program, harness.RECEIVE_FROM_CNC)
         program.kill(signal.SIGTERM)
         self.assertEqual(program.wait_exit(), 128 + signal.SIGTERM)
         self.assert_terminal_restored(program)
@@ -288,7 +253,7 @@ class WindowSize(MenuTest):
                 screen = program.wait_for(self.NOTICE[:columns], 1, 1)
                 self.assertNotIn("QUITTER", "".join(screen.row_text(r) for r in range(1, 26)))
                 program.resize(80, 25)
-                program.wait_for(highlight_on(19))
+                program.wait_for(harness.highlight_on(harness.PORT))
                 self.assertEqual(program.wait_until_stable().grid, before.grid)
 
     def test_keys_still_work_while_the_window_is_small(self):
@@ -297,14 +262,14 @@ class WindowSize(MenuTest):
         program.wait_for(self.NOTICE[:70], 1, 1)
         program.send_keys("Down")
         program.resize(80, 25)
-        program.wait_for(highlight_on(21))
+        program.wait_for(harness.highlight_on(harness.QUIT))
 
     def test_a_larger_window_keeps_the_screen_at_its_top_left(self):
         program = self.start_at_menu()
         before = program.wait_until_stable()
         program.resize(100, 30)
         self.assertEqual(program.window_size(), (100, 30))
-        program.wait_for(highlight_on(19))
+        program.wait_for(harness.highlight_on(harness.PORT))
         after = program.wait_until_stable()
         self.assertEqual(after.grid, before.grid)
 
