@@ -14,6 +14,6 @@ void receive_from_pc(ProgramState& state);   // pclink/
 void receive_from_cnc(ProgramState& state);  // cnc/
 void send_to_pc(ProgramState& state);        // pclink/
 void send_to_cnc(ProgramState& state);       // cnc/
-void choose_speed(ProgramState& state);      // serial/
-void choose_port(ProgramState& state);       // serial/
+void choose_speed(ProgramState& state);      // app/
+void choose_port(ProgramState& state);       // app/
 void confirm_quit(ProgramState& state);      // app/
