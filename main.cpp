@@ -7,7 +7,7 @@
 #include "platform/error_code.h"
 #include "platform/keyboard.h"
 #include "platform/outcome.h"
-#include "platform/posix_serial.h"
+#include "platform/posix_serial_ports.h"
 #include "platform/real_events.h"
 #include "platform/signals.h"
 #include "platform/terminal_backend.h"

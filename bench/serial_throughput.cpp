@@ -14,11 +14,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include "bench/condition_events.h"
 #include "platform/error_code.h"
 #include "platform/keyboard.h"
-#include "platform/posix_serial.h"
+#include "platform/posix_serial_ports.h"
 #include "serial/serial_channel.h"
+#include "tests/support/condition_events.h"
+#include "tests/support/pty_peer.h"
 
 extern char** environ;
 
@@ -26,20 +27,6 @@ namespace {
 
 constexpr std::size_t block_size = 65536;
 constexpr const char* line_text = "COM1:19200,n,8,1,bin,rb16384,tb16384,rs,cs100,cd100,ds100";
-
-struct Pty {
-    int master = -1;
-    std::string slave;
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-            std::perror("pseudo-terminal");
-            std::exit(1);
-        }
-        slave = ptsname(master);
-    }
-    ~Pty() { ::close(master); }
-};
 
 // Every byte value, so that the 0xFF escapes of the line are paid for too.
 std::string pattern() {
@@ -81,10 +68,10 @@ void report(const char* what, std::size_t bytes, double seconds) {
 // A channel opened on the slave of a fresh pty pair, the master left to the peer.
 struct PtyChannel {
     explicit PtyChannel(Direction direction) {
-        setenv("NAVETTE_COM1", pty.slave.c_str(), 1);
+        setenv("NAVETTE_COM1", pty.path().c_str(), 1);
         channel.open_serial(line_text, direction);
     }
-    Pty pty;
+    PtyPeer pty;
     Keyboard keyboard;
     ConditionEvents events;
     PosixSerialPorts ports{events};
@@ -93,7 +80,7 @@ struct PtyChannel {
 
 double channel_receives(std::size_t total, const std::string& block) {
     PtyChannel line(Direction::input);
-    std::thread peer(write_all, line.pty.master, total, std::cref(block));
+    std::thread peer(write_all, line.pty.master(), total, std::cref(block));
     double seconds = seconds_of([&] {
         for (std::size_t got = 0; got < total; got += block_size)
             line.channel.read_bytes(std::min(block_size, total - got));
@@ -106,7 +93,7 @@ double channel_receives(std::size_t total, const std::string& block) {
 double channel_sends(std::size_t total, const std::string& block) {
     PtyChannel line(Direction::output);
     std::size_t received = 0;
-    std::thread peer([&] { received = read_all(line.pty.master, total); });
+    std::thread peer([&] { received = read_all(line.pty.master(), total); });
     double seconds = seconds_of([&] {
         for (std::size_t sent = 0; sent < total; sent += block_size)
             line.channel.write_text(std::string_view(block).substr(0, std::min(block_size, total - sent)));
@@ -119,8 +106,8 @@ double channel_sends(std::size_t total, const std::string& block) {
 
 // cat with one end on the pty slave (raw) and the other on a pipe of ours.
 double cat_moves(std::size_t total, const std::string& block, bool into_pty) {
-    Pty pty;
-    int slave = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+    PtyPeer pty;
+    int slave = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     termios raw{};
     tcgetattr(slave, &raw);
     cfmakeraw(&raw);
@@ -144,11 +131,11 @@ double cat_moves(std::size_t total, const std::string& block, bool into_pty) {
             write_all(pipe_fds[1], total, block);
             ::close(pipe_fds[1]);
         });
-        seconds = seconds_of([&] { read_all(pty.master, total); });
+        seconds = seconds_of([&] { read_all(pty.master(), total); });
         feeder.join();
     } else {
         ::close(pipe_fds[1]);
-        std::thread feeder(write_all, pty.master, total, std::cref(block));
+        std::thread feeder(write_all, pty.master(), total, std::cref(block));
         seconds = seconds_of([&] { read_all(pipe_fds[0], total); });
         feeder.join();
         ::close(pipe_fds[0]);

@@ -6,32 +6,33 @@
 #include "app/program_state.h"
 #include "files/interpreter_io.h"
 #include "platform/host_file.h"
-#include "platform/port_output.h"
-#include "platform/posix_serial.h"
 
 namespace {
 
 constexpr char ctrl_z = 26;
 constexpr std::size_t block_size = 512;
-// Longest wait on the device before the keyboard is looked at again.
-constexpr int wait_milliseconds = 100;
+// Longest wait on the port before the keyboard and the progress are looked at again.
+constexpr Millis wait_milliseconds = 100;
 constexpr Millis progress_interval = 500;
 
 // The progress of the copy on the message line where the copy started:
-// bytes sent of the file's size, percent, and the time left at the rate so far.
+// bytes on the line of the file's size, percent, and the time left at the
+// rate so far.
 class Progress {
 public:
     Progress(ProgramState& state, std::uint64_t total)
         : state_(state), total_(total), line_(state.screen.cursor()), started_(state.events.now()) {}
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
 
-    void add(std::size_t sent) {
-        sent_ += sent;
+    void update(std::uint64_t sent) {
+        sent_ = sent;
         if (state_.events.now() - shown_at_ >= progress_interval) show();
     }
 
-    // The interpreter's last word takes the place of the figures, so that the
-    // messages stay on the line where the copy started.
-    void erase() {
+    // The interpreter's last word takes the place of the figures, whatever
+    // ended the copy, so that the messages stay on the line where it started.
+    ~Progress() {
         state_.screen.move_to(line_.row, line_.column);
         state_.screen.blanks(static_cast<int>(width_));
         state_.screen.move_to(line_.row, line_.column);
@@ -70,21 +71,15 @@ private:
     std::size_t width_ = 0;
 };
 
-// The channel hands its port over while a command runs, so the device it
-// held is the one to write; without a channel, the port's own device.
-std::string device_for(ProgramState& state, int port) {
-    std::string path = state.channel.device_path();
-    return path.empty() ? com_device_path(port) : path;
-}
-
 }  // namespace
 
 PortCopy send_to_port(ProgramState& state, HostFile& source, int port) {
-    PortOutput device = PortOutput::open(device_for(state, port));
+    PortWriter line = state.channel.writer_for(port);
     Progress progress(state, source.size());
     std::string block(block_size, '\0');
     std::string_view pending;
     bool source_ended = false;
+    std::uint64_t handed = 0;
     for (;;) {
         if (pending.empty() && !source_ended) {
             const std::size_t count = source.read(block.data(), block.size());
@@ -96,17 +91,19 @@ PortCopy send_to_port(ProgramState& state, HostFile& source, int port) {
             }
             if (count == 0) source_ended = true;
         }
-        if (pending.empty() && source_ended) break;
-        const std::size_t sent = device.write_some(pending);
-        pending.remove_prefix(sent);
-        progress.add(sent);
-        if (ctrl_c_typed(state)) {
-            progress.erase();
-            return PortCopy::interrupted;
-        }
-        if (!pending.empty()) device.wait_for_room(wait_milliseconds);
+        const std::size_t taken = line.write_some(pending);
+        pending.remove_prefix(taken);
+        handed += taken;
+        // What the transmitter still holds is not sent yet: on a slow line
+        // the figures follow the line, not the hand-over.
+        const std::size_t queued = line.queued();
+        progress.update(handed - queued);
+        if (ctrl_c_typed(state)) return PortCopy::interrupted;
+        const bool all_handed = pending.empty() && source_ended;
+        if (all_handed && queued == 0) break;
+        // A block taken whole makes room for the next one at once.
+        if (all_handed || !pending.empty()) line.wait_until(state.events.now() + wait_milliseconds);
     }
-    device.drain();
-    progress.erase();
+    line.finish();
     return PortCopy::sent;
 }

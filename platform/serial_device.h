@@ -9,10 +9,9 @@
 // room or modem lines change.
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
 
-#include "platform/serial_settings.h"
+#include "platform/line_settings.h"
 
 struct ModemLines {
     bool cts = true;
@@ -31,12 +30,14 @@ class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
 
-    // Gets rings of the settings' sizes (Failure 7 when memory is short) and
-    // takes the port from the system: 68 no such port, 70 permission denied,
-    // 55 held by another program. The line is not programmed yet.
+    // Gets rings of the settings' sizes (out_of_memory, 7, when memory is
+    // short) and takes the port from the system: device_unavailable (68) when
+    // there is no such port, permission_denied (70), file_already_open (55)
+    // when another program holds it. The line is not programmed yet.
     virtual void open(const LineSettings& settings) = 0;
     // Programs the line, discards what the receiver holds, raises DTR, raises
     // RTS unless "rs", and starts reception, transmission and modem watching.
+    // With line_as_left, only starts them. Throws as open does.
     virtual void start() = 0;
     // Drops DTR and RTS, stops, frees the rings and gives the port back.
     // Never fails; closing a device that is not open does nothing.
@@ -47,9 +48,6 @@ public:
     // Takes the port back after suspend, with new empty rings, programmed and
     // started again as at open. False when the port could not be taken back.
     virtual bool resume() = 0;
-    // The host path of the port, for a command that writes to it while suspended.
-    virtual std::string path() const = 0;
-
     // Receive side. Takes up to max received bytes; never waits.
     virtual std::size_t read(char* out, std::size_t max) = 0;
     virtual std::size_t received() const = 0;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <termios.h>
 
-#include "platform/serial_settings.h"
+#include "platform/line_settings.h"
 
 // The termios speed of one of the eleven line speeds.
 std::optional<speed_t> baud_for(unsigned speed);

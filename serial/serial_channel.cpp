@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/error_code.h"
+#include "serial/line_timing.h"
 #include "serial/settings_text.h"
 
 namespace {
@@ -11,13 +12,6 @@ namespace {
 constexpr char ctrl_z = 26;
 // Bytes taken from the device's receive ring at a time.
 constexpr std::size_t inbox_block = 16384;
-
-// How long one character takes on the line, start and stop bits included.
-Millis char_time(const LineSettings& settings) {
-    unsigned bits = 1 + static_cast<unsigned>(settings.data_bits) + (settings.parity == Parity::none ? 0 : 1) +
-                    (settings.stop_bits == StopBits::one ? 1 : 2);
-    return std::max<Millis>(1, (bits * 1000 + settings.speed - 1) / std::max(1u, settings.speed));
-}
 
 // A transmitter whose modem lines are all on but that takes no byte for this
 // long is stuck (a peer that stopped reading a pseudo-terminal, a dead driver):
@@ -375,9 +369,7 @@ void SerialChannel::drain() {
     SerialDevice& device = *state_->device;
     if (!std::exchange(state_->sent_since_drain, false)) return;
     if (wait_on_line([&] { return device.transmit_pending() == 0; }) != LineWait::ready) return;
-    // The last characters still pass through the UART's FIFO and shift register.
-    Millis until = events_.now() + 20 * char_time(state_->settings);
-    while (events_.now() < until) events_.wait_until(until);
+    let_last_bytes_leave(events_, state_->settings);
 }
 
 void SerialChannel::close_channel(bool quiet) {
@@ -420,4 +412,19 @@ void SerialChannel::resume_ports() {
     open_lines_up();
 }
 
-std::string SerialChannel::device_path() const { return state_ ? state_->device->path() : std::string{}; }
+PortWriter SerialChannel::writer_for(int port) {
+    if (state_ && state_->settings.port == port) {
+        State& s = *state_;
+        if (s.lost || !s.suspended || !s.device->resume()) throw Failure{ErrorCode::device_io_error};
+        return PortWriter(s.device.get(), nullptr, events_, s.settings);
+    }
+    // Every line is watched, as the command watches them.
+    LineSettings settings;
+    settings.port = port;
+    settings.dcd_timeout = settings.cts_timeout;
+    settings.line_as_left = true;
+    std::unique_ptr<SerialDevice> device = ports_.device_for(port);
+    device->open(settings);
+    device->start();
+    return PortWriter(nullptr, std::move(device), events_, settings);
+}

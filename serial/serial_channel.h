@@ -11,6 +11,7 @@
 #include "platform/events.h"
 #include "platform/keyboard.h"
 #include "platform/serial_device.h"
+#include "serial/port_writer.h"
 
 enum class Direction { input, output };
 
@@ -19,7 +20,10 @@ public:
     SerialChannel(SerialPorts& ports, Events& events, Keyboard& keyboard);
     ~SerialChannel();
 
-    // Throws 52, 64, 55, 7, 68, 70 or 24.
+    // Throws bad_file_name_or_number (52) for an empty text, bad_file_name
+    // (64) for a malformed one or a line the port cannot run, file_already_open
+    // (55) when the port is held, out_of_memory (7), device_unavailable (68),
+    // permission_denied (70), or device_timeout (24) when DSR or DCD stays off.
     void open_serial(std::string_view settings_text, Direction direction);
     bool is_open() const;
 
@@ -36,11 +40,16 @@ public:
     // written is reported as 24 after the port has been given back.
     void close_channel(bool quiet = false);
 
-    // Around a command that writes to the port device itself.
+    // Around a command that may write to the port itself.
     void suspend_ports();
     void resume_ports();
-    // The host path of the suspended port, for the command's own writes.
-    std::string device_path() const;
+    // The command's writes to port 1 or 2: through the suspended channel's
+    // device when it holds that port (taken back for the while, its line as
+    // the channel programmed it), otherwise through the port's own device,
+    // taken with the line as the system left it. Throws what open_serial's
+    // device throws, and device_io_error (57) for a suspended port that
+    // cannot be taken back.
+    PortWriter writer_for(int port);
 
 private:
     struct State;

@@ -3,7 +3,7 @@
 // for example "COM1:9600,e,7,1,asc,rb16384,rs,cs100,cd100,ds100".
 #include <string_view>
 
-#include "platform/serial_settings.h"
+#include "platform/line_settings.h"
 
 // The port the text names (1 or 2). Throws Failure 52 for an empty text and 64
 // when it does not begin with "COM1:" or "COM2:".

@@ -3,7 +3,7 @@
 
 #include "fuzz/invariant.h"
 #include "fuzz/targets.h"
-#include "platform/serial_parmrk.h"
+#include "platform/parmrk_decoder.h"
 
 namespace {
 

@@ -35,7 +35,8 @@ class SendToCnc(num_peer.CncSession):
         self.name_and_t("PROG")
         self.navette.wait_for(NOTICE, 23, 17)
         self.assertEqual(self.peer.record(), b"%\r\n" + END_OF_PROGRAM)
-        self.assertEqual(self.peer.speeds_at_open(), [4800, 4800])
+        # The opening, the copy writing through the port, the port taken back.
+        self.assertEqual(self.peer.speeds_at_open(), [4800, 4800, 4800])
         self.wait_for_menu()
 
     def test_a_missing_file_is_reported_by_the_copy_and_the_end_still_goes_out(self):

@@ -19,7 +19,6 @@ public:
         if (holder_) port_.suspend();
     }
     bool resume() override { return holder_ && port_.resume(); }
-    std::string path() const override { return port_.path_; }
 
     std::size_t read(char* out, std::size_t max) override { return port_.receive_.pop(out, max); }
     std::size_t received() const override { return port_.receive_.size(); }

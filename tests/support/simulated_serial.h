@@ -15,8 +15,6 @@
 //   com1.fail_open(ErrorCode::device_unavailable); // no such port (68)
 //   com1.fail_open(ErrorCode::file_already_open);  // held by another program (55)
 //   com1.fail_resume(true);                        // taking it back after a command fails
-//   com1.set_path(dir / "com1");                   // what device_path() gives, so that
-//                                                  // a COPY to the port lands in a file
 //   com1.stop_transmitter(true);                   // the line takes no more bytes
 //
 // The simulated line is instant: a byte written while no watched line is off
@@ -30,7 +28,7 @@
 
 #include "platform/error_code.h"
 #include "platform/serial_device.h"
-#include "platform/serial_ring.h"
+#include "platform/byte_ring.h"
 #include "tests/support/fake_events.h"
 
 enum class Fault { framing, parity, brk };
@@ -58,7 +56,6 @@ public:
     // --- set-up
     void fail_open(std::optional<ErrorCode> code) { open_failure_ = code; }
     void fail_resume(bool fail) { resume_fails_ = fail; }
-    void set_path(std::string path) { path_ = std::move(path); }
     void stop_transmitter(bool stopped);
 
     // --- what the program did
@@ -91,7 +88,6 @@ private:
     FakeEvents& events_;
     std::optional<ErrorCode> open_failure_;
     bool resume_fails_ = false;
-    std::string path_ = "/dev/null";
     bool transmitter_stopped_ = false;
 
     ModemLines lines_;

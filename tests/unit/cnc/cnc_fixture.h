@@ -2,7 +2,7 @@
 // A program state on fakes, set up as the menu leaves it for a CNC exchange:
 // COM1 at 9600 bit/s in "config.dat", the function keys enabled, 15/0 in force.
 // The simulated COM1 is the controller's end of the cable; what a COPY writes
-// to the port while the channel is suspended lands in the file "com1".
+// to the port goes through it like every other byte.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -24,11 +24,6 @@ protected:
         configure("9600", "COM1");
         t.keyboard.enable_function_keys();
         t.screen.set_colours(15, 0);
-        // Regular files standing for the devices, as a device exists before
-        // anything writes to it.
-        for (const char* device : {"com1", "com2"}) dir.write(device, "");
-        com1.set_path((dir.path() / "com1").string());
-        t.ports.port(2).set_path((dir.path() / "com2").string());
     }
 
     void configure(std::string speed, std::string port) {

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr Key t_key = Key::of('t');
 // What the program itself puts on the line after the copy: DC3, CR, and the
 // CTRL+Z of the closing.
@@ -30,11 +32,10 @@ TEST_F(SendToCnc, CopiesTheFileToThePortThenSendsDc3CrAndCtrlZ) {
 
     EXPECT_EQ(instruction, row_of("METTEZ LE NUM EN MODE CHARGEMENT ET TAPEZ SUR  T", 17));
     EXPECT_EQ(notice.substr(16, 48), " TRANSFERT EN COURS VEUILLEZ PATIENTER S.V.P. ! ");
-    // The copy wrote the file to the suspended port; the channel took it back
-    // and then sent the end of the program itself.
-    EXPECT_EQ(dir.read("com1"), "%\r\nN10 G00 X1\r\n");
-    EXPECT_EQ(com1.starts(), 2);
-    EXPECT_EQ(com1.transmitted(), end_of_program);
+    // The copy wrote the file through the suspended port, taken back for the
+    // while; the channel took it back after and sent the end of the program.
+    EXPECT_EQ(com1.transmitted(), "%\r\nN10 G00 X1\r\n"s + end_of_program);
+    EXPECT_EQ(com1.starts(), 3);
     EXPECT_FALSE(com1.is_open());
     EXPECT_TRUE(com1.settings().ascii);
     EXPECT_EQ(com1.settings().parity, Parity::even);
@@ -50,7 +51,6 @@ TEST_F(SendToCnc, AMissingFileIsReportedByTheCopyAndTheEndOfProgramStillGoesOut)
 
     EXPECT_EQ(run(send_to_cnc), std::nullopt);
     EXPECT_NE(screen.find("introuvable"), std::string::npos) << screen;
-    EXPECT_EQ(dir.read("com1"), "");
     EXPECT_EQ(com1.transmitted(), end_of_program);
 }
 
@@ -60,8 +60,7 @@ TEST_F(SendToCnc, TheCopyGoesToThePortOfConfigDat) {
     name_and_start("PROG");
 
     EXPECT_EQ(run(send_to_cnc), std::nullopt);
-    EXPECT_EQ(dir.read("com2"), "%\r\n");
-    EXPECT_EQ(t.ports.port(2).transmitted(), end_of_program);
+    EXPECT_EQ(t.ports.port(2).transmitted(), "%\r\n"s + end_of_program);
     EXPECT_EQ(t.ports.port(2).settings().speed, 2400u);
     EXPECT_EQ(com1.opens(), 0);
 }
@@ -73,7 +72,6 @@ TEST_F(SendToCnc, F1AtTheTWaitSendsNothing) {
 
     EXPECT_THROW(send_to_cnc(t.state), Abandon);
     EXPECT_EQ(com1.opens(), 0);
-    EXPECT_EQ(dir.read("com1"), "");
 }
 
 struct FailureCase {
@@ -101,16 +99,18 @@ TEST_F(SendToCnc, APortThatCannotBeOpenedFailsBeforeAnythingIsSent) {
         EXPECT_EQ(t.state.error_trap.armed(), Handler::general);
     }
     EXPECT_EQ(com1.opens(), 0);
-    EXPECT_EQ(dir.read("com1"), "");
 }
 
-TEST_F(SendToCnc, AControllerThatHoldsCtsOffFailsWith24AfterTheCopy) {
+TEST_F(SendToCnc, AControllerThatHoldsCtsOffHoldsTheCopyUntilCtrlCThenFailsWith24) {
     dir.write("PROG", "%\r\n");
     com1.set_lines({.cts = false, .dsr = true, .dcd = true});
     name_and_start("PROG");
+    // The copy waits on the line as long as it takes: minutes here.
+    t.events.press_at(300000, {keys::ctrl_c});
+    const std::string& screen = screen_at(300050);
 
     EXPECT_EQ(run(send_to_cnc), ErrorCode::device_timeout);
-    EXPECT_EQ(dir.read("com1"), "%\r\n");
+    EXPECT_NE(screen.find("^C  Copie interrompue"), std::string::npos) << screen;
     EXPECT_EQ(com1.transmitted(), "");
     EXPECT_FALSE(com1.is_open());
 }
@@ -119,7 +119,6 @@ TEST_F(SendToCnc, ATooLongCommandLineIsRefusedAndNoEndOfProgramIsSent) {
     name_and_start(std::string(120, 'P'));
 
     EXPECT_EQ(run(send_to_cnc), ErrorCode::illegal_function_call);
-    EXPECT_EQ(dir.read("com1"), "");
     // Only the CTRL+Z of the closing that the failure leads to.
     EXPECT_EQ(com1.transmitted(), "\x1a");
 }

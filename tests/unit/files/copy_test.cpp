@@ -1,10 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <chrono>
 
 #include "files/command_shell.h"
 #include "files/copy_command.h"
@@ -153,55 +147,12 @@ TEST_F(CopyTest, NoSpoolerIsAMessage) {
               (std::vector<std::string>{"Imprimante non disponible (commande lp introuvable)", none_copied, ""}));
 }
 
-// --- a port
-
-// A pseudo-terminal made by the test: the copy writes its slave side, the test
-// reads the master side. Raw, so that the bytes pass unchanged.
-class PortPeer {
-public:
-    PortPeer() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ::grantpt(master_);
-        ::unlockpt(master_);
-        path_ = ::ptsname(master_);
-        // Held open so that the line stays up between the copy's open and close.
-        slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
-        termios raw{};
-        ::tcgetattr(slave_, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave_, TCSANOW, &raw);
-    }
-    ~PortPeer() {
-        ::close(slave_);
-        ::close(master_);
-    }
-    const std::string& path() const { return path_; }
-
-    // What arrived, waiting at most a few seconds for count bytes.
-    std::string read(std::size_t count) {
-        std::string bytes;
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (bytes.size() < count && std::chrono::steady_clock::now() < give_up) {
-            pollfd in{master_, POLLIN, 0};
-            if (::poll(&in, 1, 100) <= 0) continue;
-            char block[4096];
-            const ssize_t got = ::read(master_, block, sizeof block);
-            if (got > 0) bytes.append(block, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-};
+// --- a port: the copy writes through the port's device, here the simulated COM1
 
 TEST_F(CopyTest, APortGetsTheFileUpToItsFirstCtrlZ) {
     dir.write("PROG1", program);
     dir.write("END", "END");
-    PortPeer peer;
-    ScopedEnv com1("NAVETTE_COM1", peer.path());
+    SimulatedPort& com1 = t.ports.port(1);
     // The copy looks at the keyboard after each block: the screen then shows
     // the progress of the copy where it started.
     const TextScreen& during = screen_at(t.events.now());
@@ -216,53 +167,74 @@ TEST_F(CopyTest, APortGetsTheFileUpToItsFirstCtrlZ) {
     EXPECT_EQ(t.screen.cursor(), (Position{25, 1}));
     // Nothing after the CTRL+Z went out: the next copy's bytes follow at once.
     run_command(t.state, "copy END COM1");
-    EXPECT_EQ(peer.read(program_text.size() + 3), program_text + "END");
+    EXPECT_EQ(com1.transmitted(), program_text + "END");
+    // No channel held the port: the copy took it with its line as it was, and gave it back.
+    EXPECT_TRUE(com1.settings().line_as_left);
+    EXPECT_FALSE(com1.is_open());
 }
 
 TEST_F(CopyTest, APortHeldBySuspendedChannelIsTheOneWritten) {
     dir.write("PROG1", program);
-    dir.write("line.out", "");
     SimulatedPort& com1 = t.ports.port(1);
-    com1.set_path((dir.path() / "line.out").string());
     t.state.channel.open_serial("COM1:9600,e,7,1,asc,rb16384,rs,cs100,cd100,ds100", Direction::output);
-    ScopedEnv elsewhere("NAVETTE_COM1", (dir.path() / "not-this-one").string());
     EXPECT_EQ(copy("copy PROG1 COM1")[0], one_copied);
-    EXPECT_EQ(dir.read("line.out"), program_text);
+    EXPECT_EQ(com1.transmitted(), program_text);
+    EXPECT_FALSE(com1.settings().line_as_left);
+    EXPECT_EQ(com1.settings().parity, Parity::even);
     EXPECT_TRUE(com1.is_open());
+}
+
+TEST_F(CopyTest, TheProgressFollowsTheLineAndAHeldLineIsWaitedOnWithoutTimeOut) {
+    dir.write("BIG", std::string(2000, 'x'));
+    SimulatedPort& com1 = t.ports.port(1);
+    com1.stop_transmitter(true);
+    com1.lines_at(0, {.cts = true, .dsr = false, .dcd = true});
+    // Minutes with the transmitter full and a line off: the copy waits on.
+    t.events.at(60000, [&] { com1.stop_transmitter(false); });
+    const TextScreen& held = screen_at(30000);
+    com1.lines_at(240000, {.cts = true, .dsr = true, .dcd = true});
+    t.screen.move_to(23, 1);
+    run_command(t.state, "copy BIG COM1");
+    // The first block was handed over but had not left: nothing counts as sent.
+    EXPECT_EQ(rows_of(held)[22].substr(0, 22), "0 / 2000 octets  0 %  ");
+    EXPECT_EQ(rows_of(t.screen)[22], one_copied);
+    EXPECT_EQ(com1.transmitted(), std::string(2000, 'x'));
+    EXPECT_GE(com1.sent().back().time, 240000);
 }
 
 TEST_F(CopyTest, CtrlCStopsACopyToAPort) {
     dir.write("BIG", std::string(200000, 'x'));
-    PortPeer peer;
-    ScopedEnv com1("NAVETTE_COM1", peer.path());
+    SimulatedPort& com1 = t.ports.port(1);
     const TextScreen& during = screen_at(t.events.now());
     t.events.press({keys::ctrl_c});
     t.screen.move_to(23, 1);
     run_command(t.state, "copy BIG COM1");
     EXPECT_EQ(rows_of(during)[22], "512 / 200000 octets  0 %  reste --:--");
     EXPECT_EQ(rows_of(t.screen)[22], "^C  Copie interrompue");
-    EXPECT_LT(peer.read(1).size(), 200000u);
+    EXPECT_LT(com1.transmitted().size(), 200000u);
     EXPECT_TRUE(t.keyboard.empty());
 }
 
 TEST_F(CopyTest, KeysTypedDuringACopyToAPortStayForTheMenu) {
     dir.write("PROG1", program);
-    PortPeer peer;
-    ScopedEnv com1("NAVETTE_COM1", peer.path());
     t.events.at(t.events.now(), [&] {
         t.keyboard.press(keys::enter);
         t.keyboard.press(keys::down);
     });
     run_command(t.state, "copy PROG1 COM1");
-    EXPECT_EQ(peer.read(program_text.size()), program_text);
+    EXPECT_EQ(t.ports.port(1).transmitted(), program_text);
     EXPECT_EQ(t.keyboard.read(), keys::enter);
     EXPECT_EQ(t.keyboard.read(), keys::down);
 }
 
-TEST_F(CopyTest, AMissingPortDeviceIsAMessage) {
+TEST_F(CopyTest, APortThatIsMissingOrGoesAwayIsAMessage) {
     dir.write("PROG1", program);
-    ScopedEnv com2("NAVETTE_COM2", (dir.path() / "no-such-tty").string());
+    t.ports.port(2).fail_open(ErrorCode::device_unavailable);
     EXPECT_EQ(copy("copy PROG1 COM2"), (std::vector<std::string>{"Périphérique introuvable", none_copied, ""}));
+    SimulatedPort& com1 = t.ports.port(1);
+    com1.stop_transmitter(true);
+    com1.hang_up_at(1000);
+    EXPECT_EQ(copy("copy PROG1 COM1")[1], none_copied);
 }
 
 }  // namespace

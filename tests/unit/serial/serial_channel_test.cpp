@@ -489,7 +489,6 @@ TEST_F(ChannelTest, ClosingAChannelThatSentNothingDoesNotWait) {
 // --- handing the port to a command
 
 TEST_F(ChannelTest, SuspendReleasesThePortAndResumeTakesItBack) {
-    com1.set_path("/tmp/navette-com1");
     open(cnc_text, Direction::output);
     com1.send("lost");
     channel.suspend_ports();
@@ -497,7 +496,6 @@ TEST_F(ChannelTest, SuspendReleasesThePortAndResumeTakesItBack) {
     EXPECT_TRUE(com1.is_suspended());
     EXPECT_TRUE(com1.dtr());
     EXPECT_FALSE(com1.rts());
-    EXPECT_EQ(channel.device_path(), "/tmp/navette-com1");
     channel.resume_ports();
     EXPECT_TRUE(com1.is_open());
     EXPECT_EQ(com1.starts(), 2);
@@ -521,7 +519,6 @@ TEST_F(ChannelTest, AClosedChannelIsABadFileNumber) {
     EXPECT_EQ(failure_of([&] { channel.read_line(); }), 52);
     EXPECT_EQ(failure_of([&] { channel.write_text("x"); }), 52);
     EXPECT_EQ(failure_of([&] { channel.close_channel(); }), std::nullopt);
-    EXPECT_EQ(channel.device_path(), "");
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "platform/error_code.h"
 #include "platform/events.h"
 #include "platform/serial_device.h"
-#include "platform/serial_parmrk.h"
-#include "platform/serial_ring.h"
+#include "platform/parmrk_decoder.h"
+#include "platform/byte_ring.h"
 
 class TtyDevice : public SerialDevice {
 public:
@@ -29,7 +29,6 @@ public:
     void close() override;
     void suspend() override;
     bool resume() override;
-    std::string path() const override { return path_; }
 
     std::size_t read(char* out, std::size_t max) override;
     std::size_t received() const override;
@@ -45,6 +44,7 @@ public:
 private:
     std::optional<ErrorCode> acquire();
     std::optional<ErrorCode> program_and_start();
+    std::optional<ErrorCode> program_line();
     void stop_thread();
     void release();
     void wake();

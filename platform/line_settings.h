@@ -31,5 +31,10 @@ struct LineSettings {
     std::size_t receive_buffer = 512;
     std::size_t transmit_buffer = 512;
 
+    // Not from a settings text: a command writes to a port that no channel
+    // programmed (a COPY to COM1 from the interpreter), so the device keeps
+    // the line, DTR and RTS as the system left them.
+    bool line_as_left = false;
+
     friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };

@@ -1,4 +1,4 @@
-#include "platform/serial_tty_device.h"
+#include "platform/tty_device.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,20 +94,9 @@ std::optional<ErrorCode> TtyDevice::program_and_start() {
     // that could mark an error: it is programmed without the marks.
     int bits = 0;
     has_modem_lines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
-    termios line = termios_for(settings_, *original_, has_modem_lines_ ? ErrorMarks::marked : ErrorMarks::none);
-    if (tcsetattr(fd_, TCSANOW, &line) != 0) {
-        const int error = errno;
-        // A pseudo-terminal forces 8 bits without parity; taken back after a
-        // suspend it already runs at the speed, so nothing changes and the C
-        // library reports EINVAL. The line is as it can be: go on.
-        termios now{};
-        const bool pty_as_it_can_be = error == EINVAL && !has_modem_lines_ && tcgetattr(fd_, &now) == 0 &&
-                                      cfgetospeed(&now) == cfgetospeed(&line);
-        if (!pty_as_it_can_be) return error_code_for_errno(error);
+    if (!settings_.line_as_left) {
+        if (auto failure = program_line()) return failure;
     }
-    tcflush(fd_, TCIFLUSH);
-    set_line_bits(fd_, TIOCMBIS, TIOCM_DTR);
-    set_line_bits(fd_, settings_.rts_off ? TIOCMBIC : TIOCMBIS, TIOCM_RTS);
     // The peer may answer the raised DTR on its lines.
     if (has_modem_lines_ && ioctl(fd_, TIOCMGET, &bits) != 0) bits = 0;
 
@@ -141,11 +130,32 @@ std::optional<ErrorCode> TtyDevice::program_and_start() {
     return std::nullopt;
 }
 
+// Speed, framing, a receiver emptied, DTR up and RTS as the settings say.
+std::optional<ErrorCode> TtyDevice::program_line() {
+    termios line = termios_for(settings_, *original_, has_modem_lines_ ? ErrorMarks::marked : ErrorMarks::none);
+    if (tcsetattr(fd_, TCSANOW, &line) != 0) {
+        const int error = errno;
+        // A pseudo-terminal forces 8 bits without parity; taken back after a
+        // suspend it already runs at the speed, so nothing changes and the C
+        // library reports EINVAL. The line is as it can be: go on.
+        termios now{};
+        const bool pty_as_it_can_be = error == EINVAL && !has_modem_lines_ && tcgetattr(fd_, &now) == 0 &&
+                                      cfgetospeed(&now) == cfgetospeed(&line);
+        if (!pty_as_it_can_be) return error_code_for_errno(error);
+    }
+    tcflush(fd_, TCIFLUSH);
+    set_line_bits(fd_, TIOCMBIS, TIOCM_DTR);
+    set_line_bits(fd_, settings_.rts_off ? TIOCMBIC : TIOCMBIS, TIOCM_RTS);
+    return std::nullopt;
+}
+
 void TtyDevice::close() {
     if (fd_ >= 0) {
         stop_thread();
-        set_line_bits(fd_, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
-        tcsetattr(fd_, TCSANOW, &*original_);
+        if (!settings_.line_as_left) {
+            set_line_bits(fd_, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
+            tcsetattr(fd_, TCSANOW, &*original_);
+        }
         release();
     }
     original_.reset();

@@ -1,4 +1,4 @@
-#include "platform/serial_parmrk.h"
+#include "platform/parmrk_decoder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/serial_ring.h"
+#include "platform/byte_ring.h"
 
 #include <gtest/gtest.h>
 

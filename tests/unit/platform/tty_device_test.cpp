@@ -13,10 +13,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "bench/condition_events.h"
 #include "platform/error_code.h"
-#include "platform/posix_serial.h"
+#include "platform/posix_serial_ports.h"
 #include "serial/serial_channel.h"
+#include "tests/support/condition_events.h"
+#include "tests/support/pty_peer.h"
 
 namespace {
 
@@ -32,50 +33,6 @@ std::optional<int> failure_of(auto&& step) {
     return std::nullopt;
 }
 
-class Pty {
-public:
-    Pty() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        slave_path_ = ptsname(master_);
-    }
-    ~Pty() { close_master(); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    const std::string& slave_path() const { return slave_path_; }
-    void close_master() {
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-    }
-
-    void send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            ssize_t written = ::write(master_, bytes.data(), bytes.size());
-            ASSERT_GT(written, 0);
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-
-    // What the program sent, waiting up to a bound for count bytes.
-    std::string receive(std::size_t count) {
-        std::string bytes;
-        char block[4096];
-        while (bytes.size() < count) {
-            pollfd fd{master_, POLLIN, 0};
-            if (poll(&fd, 1, static_cast<int>(test_limit)) <= 0) break;
-            ssize_t got = ::read(master_, block, sizeof block);
-            if (got <= 0) break;
-            bytes.append(block, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
-
-private:
-    int master_ = -1;
-    std::string slave_path_;
-};
-
 // The line as another program sees it.
 termios line_of(const std::string& path) {
     termios t{};
@@ -87,15 +44,15 @@ termios line_of(const std::string& path) {
 
 class TtyTest : public ::testing::Test {
 protected:
-    Pty pty;
+    PtyPeer pty;
     Keyboard keyboard;
     ConditionEvents events{test_limit};
     PosixSerialPorts ports{events};
     SerialChannel channel{ports, events, keyboard};
 
     void SetUp() override {
-        ASSERT_FALSE(pty.slave_path().empty());
-        setenv("NAVETTE_COM1", pty.slave_path().c_str(), 1);
+        ASSERT_FALSE(pty.path().empty());
+        setenv("NAVETTE_COM1", pty.path().c_str(), 1);
     }
     void TearDown() override { unsetenv("NAVETTE_COM1"); }
 };
@@ -103,7 +60,7 @@ protected:
 TEST_F(TtyTest, ThePortIsTheEnvironmentsDeviceOrTheFirstSerialLine) {
     // Only the names are compared: no device is opened here.
     const std::string second_line_by_default = "/dev/ttyS1";
-    EXPECT_EQ(com_device_path(1), pty.slave_path());
+    EXPECT_EQ(com_device_path(1), pty.path());
     unsetenv("NAVETTE_COM2");
     EXPECT_EQ(com_device_path(2), second_line_by_default);
     setenv("NAVETTE_COM2", "", 1);
@@ -127,7 +84,7 @@ TEST_F(TtyTest, SpeedAndStopBitsTakeEffect) {
     };
     for (auto [text, speed, two_stop_bits] : cases) {
         channel.open_serial(text, Direction::input);
-        termios line = line_of(pty.slave_path());
+        termios line = line_of(pty.path());
         EXPECT_EQ(cfgetospeed(&line), speed) << text;
         EXPECT_EQ((line.c_cflag & CSTOPB) != 0, two_stop_bits) << text;
         EXPECT_EQ(line.c_cflag & HUPCL, 0u) << text;
@@ -143,7 +100,7 @@ TEST_F(TtyTest, BytesGoBothWays) {
     EXPECT_EQ(channel.read_line(), "N20");
     EXPECT_TRUE(channel.at_end());
     channel.write_line("OK\tX");
-    EXPECT_EQ(pty.receive(9), "OK      X\r");
+    EXPECT_EQ(pty.receive(10), "OK      X\r");
 }
 
 TEST_F(TtyTest, EveryByteValueArrivesOnceIncluding0xFF) {
@@ -159,7 +116,7 @@ TEST_F(TtyTest, EveryByteValueArrivesOnceIncluding0xFF) {
 
 TEST_F(TtyTest, APseudoTerminalIsProgrammedWithoutErrorMarks) {
     channel.open_serial("COM1:9600,n,8,1,asc,rb16384,rs,cs100,cd100,ds100", Direction::input);
-    EXPECT_EQ(line_of(pty.slave_path()).c_iflag & (INPCK | PARMRK), 0u);
+    EXPECT_EQ(line_of(pty.path()).c_iflag & (INPCK | PARMRK), 0u);
 }
 
 TEST_F(TtyTest, BytesThatLookLikeErrorMarksAreDataOnAPseudoTerminal) {
@@ -195,7 +152,7 @@ TEST_F(TtyTest, ClosingAnAsciiOutputChannelSendsCtrlZ) {
 }
 
 TEST_F(TtyTest, APortHeldByAnotherProgramIs55) {
-    int other = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), 55);
     EXPECT_FALSE(channel.is_open());
@@ -226,7 +183,7 @@ TEST_F(TtyTest, AMissingOrForeignDeviceIs68) {
 
 TEST_F(TtyTest, AnUnusableSpeedGivesThePortBack) {
     EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:14400,n,8,1,rs,ds0", Direction::input); }), 64);
-    int other = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     ::close(other);
 }
@@ -242,24 +199,60 @@ TEST_F(TtyTest, APeerThatHangsUpIsALineErrorNotAHang) {
     EXPECT_FALSE(channel.is_open());
 }
 
+// Everything handed to a command's writer, out on the line.
+void write_through(SerialChannel& channel, Events& events, std::string_view bytes) {
+    PortWriter writer = channel.writer_for(1);
+    while (!bytes.empty()) {
+        bytes.remove_prefix(writer.write_some(bytes));
+        writer.wait_until(events.now() + 100);
+    }
+    while (writer.queued() > 0) writer.wait_until(events.now() + 100);
+    writer.finish();
+}
+
+// Whether another program could take the port now.
+bool port_is_free(const std::string& path) {
+    int other = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    bool free = flock(other, LOCK_EX | LOCK_NB) == 0;
+    ::close(other);
+    return free;
+}
+
 TEST_F(TtyTest, SuspendHandsThePortOverWithItsLineAndResumeTakesItBack) {
     channel.open_serial("COM1:2400,n,8,2,rs,cs100,cd100,ds100", Direction::output);
     channel.suspend_ports();
-    EXPECT_EQ(channel.device_path(), pty.slave_path());
-    int command = ::open(channel.device_path().c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_EQ(flock(command, LOCK_EX | LOCK_NB), 0);  // the lock was released
-    termios line{};
-    tcgetattr(command, &line);
+    EXPECT_TRUE(port_is_free(pty.path()));
+    termios line = line_of(pty.path());
     EXPECT_EQ(cfgetospeed(&line), B2400);  // still programmed
     EXPECT_NE(line.c_cflag & CSTOPB, 0u);
-    ASSERT_EQ(::write(command, "COPY", 4), 4);
-    ::close(command);
-    EXPECT_EQ(pty.receive(4), "COPY");
+    // A command's copy goes through the same device, and hands it over again.
+    write_through(channel, events, "COPY\n");
+    EXPECT_EQ(pty.receive(5), "COPY\n");
+    EXPECT_TRUE(port_is_free(pty.path()));
     channel.resume_ports();
     channel.write_text("BACK");
     EXPECT_EQ(pty.receive(4), "BACK");
     pty.send("IN");
     EXPECT_EQ(channel.read_bytes(2), "IN");
+}
+
+TEST_F(TtyTest, ACopyToAPortNoChannelHoldsKeepsItsLineAsFound) {
+    int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+    termios found{};
+    tcgetattr(other, &found);
+    cfsetospeed(&found, B1200);
+    cfsetispeed(&found, B1200);
+    found.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(other, TCSANOW, &found);
+    ::close(other);
+    write_through(channel, events, "N10\nN20\n");
+    EXPECT_EQ(pty.receive(8), "N10\nN20\n");
+    termios after = line_of(pty.path());
+    EXPECT_EQ(cfgetospeed(&after), B1200);
+    EXPECT_EQ(after.c_lflag, found.c_lflag);
+    EXPECT_EQ(after.c_oflag, found.c_oflag);
+    EXPECT_TRUE(port_is_free(pty.path()));
+    EXPECT_FALSE(channel.is_open());
 }
 
 TEST_F(TtyTest, AParityLineIsTakenBackAfterACommand) {

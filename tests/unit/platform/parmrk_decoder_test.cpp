@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_parmrk.h"
+#include "platform/parmrk_decoder.h"
 
 using namespace std::string_literals;
 

@@ -1,8 +1,8 @@
-#include "platform/posix_serial.h"
+#include "platform/posix_serial_ports.h"
 
 #include <cstdlib>
 
-#include "platform/serial_tty_device.h"
+#include "platform/tty_device.h"
 
 std::string com_device_path(int port) {
     const char* name = port == 1 ? "NAVETTE_COM1" : "NAVETTE_COM2";
