@@ -1,12 +1,9 @@
 #include "app/config.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "app/config_items.h"
 #include "platform/disk_file.h"
 #include "platform/error_code.h"
+#include "platform/host_file.h"
 
 namespace {
 
@@ -15,34 +12,16 @@ constexpr const char* config_name = "config.dat";
 // so a huge or endless "config.dat" costs bounded time and memory.
 constexpr std::size_t config_cap = 4 * 1024 * 1024;
 
-class ReadOnlyFd {
-public:
-    explicit ReadOnlyFd(const char* name) : fd_(::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-        if (fd_ < 0) throw Failure{error_code_for_errno(errno)};
-    }
-    ~ReadOnlyFd() { ::close(fd_); }
-    ReadOnlyFd(const ReadOnlyFd&) = delete;
-    ReadOnlyFd& operator=(const ReadOnlyFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// The file's bytes up to the cap. Non-blocking, so a pipe of that name with no
-// writer reads as empty instead of holding start-up.
+// The file's bytes up to the cap. Read only as they are there, so that a
+// pipe of that name with no writer reads as empty instead of holding start-up.
 std::string read_config_bytes() {
-    ReadOnlyFd fd(config_name);
+    HostFile file = HostFile::open(config_name, HostFile::Mode::read_now);
     std::string bytes;
     char block[16384];
     while (bytes.size() < config_cap) {
-        ssize_t got = ::read(fd.get(), block, sizeof block);
-        if (got == 0 || (got < 0 && errno == EAGAIN)) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw Failure{error_code_for_errno(errno)};
-        }
-        bytes.append(block, static_cast<std::size_t>(got));
+        const std::size_t got = file.read(block, sizeof block);
+        if (got == 0) break;
+        bytes.append(block, got);
     }
     if (bytes.size() > config_cap) bytes.resize(config_cap);
     return bytes;

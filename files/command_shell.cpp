@@ -77,5 +77,5 @@ void run_interactive_shell(ProgramState& state) {
         TerminalHandOver hand_over(state);
         child = run_child({interactive_interpreter()}, ChildOutput::terminal);
     }
-    if (child.start_error != 0) throw_start_failure(child.start_error);
+    if (child.start != ChildStart::ran) throw Failure{start_failure(child.start)};
 }

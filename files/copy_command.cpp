@@ -117,7 +117,7 @@ Outcome print(ProgramState& state, HostFile& source, const std::string& source_p
         return Outcome::copied;
     }
     const ChildRun run = run_child({"lp", "--", source_path}, ChildOutput::captured);
-    if (run.start_error != 0) {
+    if (run.start != ChildStart::ran) {
         state.screen.write_line("Imprimante non disponible (commande lp introuvable)");
         return Outcome::not_copied;
     }

@@ -64,6 +64,6 @@ void run_editor(ProgramState& state, const EditCommand& command) {
         TerminalHandOver hand_over(state);
         run = run_child(arguments, ChildOutput::terminal);
     }
-    if (is_lack_of_resources(run.start_error)) throw_start_failure(run.start_error);
-    if (run.start_error != 0) state.screen.write_line("Commande ou nom de fichier incorrect");
+    if (lacks_resources(run.start)) throw Failure{start_failure(run.start)};
+    if (run.start != ChildStart::ran) state.screen.write_line("Commande ou nom de fichier incorrect");
 }

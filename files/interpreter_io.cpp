@@ -1,6 +1,5 @@
 #include "files/interpreter_io.h"
 
-#include <cerrno>
 #include <vector>
 
 #include "app/program_state.h"
@@ -41,9 +40,3 @@ TerminalHandOver::TerminalHandOver(ProgramState& state) : state_(state) {
 }
 
 TerminalHandOver::~TerminalHandOver() { state_.terminal.take_back(); }
-
-void throw_start_failure(int start_error) {
-    throw Failure{start_error == ENOMEM ? ErrorCode::out_of_memory : ErrorCode::illegal_function_call};
-}
-
-bool is_lack_of_resources(int start_error) { return start_error == ENOMEM || start_error == EAGAIN; }

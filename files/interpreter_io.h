@@ -36,10 +36,3 @@ public:
 private:
     ProgramState& state_;
 };
-
-// A child program that could not be started: the interpreter itself could not
-// run (7 when memory is short, 5 otherwise), thrown as a failure.
-[[noreturn]] void throw_start_failure(int start_error);
-// The child could not start for lack of memory or processes, rather than for
-// want of the program itself.
-bool is_lack_of_resources(int start_error);

@@ -1,10 +1,6 @@
 #include "platform/disk_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/dos_name.h"
@@ -21,23 +17,12 @@ constexpr std::string_view special_bytes{"\r\n\0\x1a", 4};
 }  // namespace
 
 DiskFile DiskFile::open(std::string_view dos_name, Mode mode) {
-    const std::string path = host_path(dos_name);
-    const int flags = (mode == Mode::read ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC) | O_CLOEXEC;
-    int fd = -1;
-    do fd = ::open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw Failure{error_code_for_path(errno, path)};
-    // A directory opens for reading on Linux; it is no file to read lines from.
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw Failure{error_code_for_errno(EISDIR)};
-    }
-    return DiskFile(fd, mode);
+    return DiskFile(HostFile::open(host_path(dos_name), mode == Mode::read ? HostFile::Mode::read : HostFile::Mode::write),
+                    mode);
 }
 
 DiskFile::DiskFile(DiskFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : file_(std::move(other.file_)),
       mode_(other.mode_),
       buffer_(std::move(other.buffer_)),
       position_(other.position_),
@@ -46,7 +31,7 @@ DiskFile::DiskFile(DiskFile&& other) noexcept
 DiskFile& DiskFile::operator=(DiskFile&& other) noexcept {
     if (this != &other) {
         release();
-        fd_ = std::exchange(other.fd_, -1);
+        file_ = std::move(other.file_);
         mode_ = other.mode_;
         buffer_ = std::move(other.buffer_);
         position_ = other.position_;
@@ -58,10 +43,10 @@ DiskFile& DiskFile::operator=(DiskFile&& other) noexcept {
 DiskFile::~DiskFile() { release(); }
 
 void DiskFile::release() {
-    if (fd_ < 0) return;
+    if (!file_.is_open()) return;
     if (mode_ == Mode::write) write_out();
-    ::close(fd_);
-    fd_ = -1;
+    // Closed without reporting, as the destructor promises: close() reports.
+    HostFile closing = std::move(file_);
     buffer_.clear();
 }
 
@@ -69,13 +54,15 @@ std::optional<char> DiskFile::peek() {
     if (data_ended_) return std::nullopt;
     if (position_ == buffer_.size()) {
         buffer_.resize(block_size);
-        ssize_t count = -1;
-        do count = ::read(fd_, buffer_.data(), block_size);
-        while (count < 0 && errno == EINTR);
-        const int error = errno;
-        buffer_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
         position_ = 0;
-        if (count < 0) throw Failure{error_code_for_errno(error)};
+        std::size_t count = 0;
+        try {
+            count = file_.read(buffer_.data(), block_size);
+        } catch (const Failure&) {
+            buffer_.clear();
+            throw;
+        }
+        buffer_.resize(count);
         if (count == 0) data_ended_ = true;
     }
     if (data_ended_ || buffer_[position_] == ctrl_z) {
@@ -117,7 +104,7 @@ std::string DiskFile::read_line() {
 void DiskFile::write_text(std::string_view bytes) {
     buffer_.append(bytes);
     if (buffer_.size() < block_size) return;
-    if (const int error = write_out(); error != 0) throw Failure{error_code_for_errno(error)};
+    if (const auto failure = write_out()) throw Failure{*failure};
 }
 
 void DiskFile::write_line(std::string_view bytes) {
@@ -125,29 +112,28 @@ void DiskFile::write_line(std::string_view bytes) {
     write_text("\r\n");
 }
 
-int DiskFile::write_out() {
-    std::size_t done = 0;
-    int error = 0;
-    while (done < buffer_.size()) {
-        const ssize_t count = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            error = count < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += static_cast<std::size_t>(count);
+std::optional<ErrorCode> DiskFile::write_out() {
+    std::optional<ErrorCode> failure;
+    try {
+        file_.write(buffer_);
+    } catch (const Failure& write_failure) {
+        failure = write_failure.code;
     }
     // What could not be written is given up, so that a full disk is reported
     // once and not again at every later write.
     buffer_.clear();
-    return error;
+    return failure;
 }
 
 void DiskFile::close() {
-    if (fd_ < 0) return;
-    int error = mode_ == Mode::write ? write_out() : 0;
-    if (::close(fd_) != 0 && error == 0 && errno != EINTR) error = errno;
-    fd_ = -1;
+    if (!file_.is_open()) return;
+    const std::optional<ErrorCode> write_failure = mode_ == Mode::write ? write_out() : std::nullopt;
     buffer_.clear();
-    if (error != 0) throw Failure{error_code_for_errno(error)};
+    // A failed write is the failure to report, even when closing fails too.
+    try {
+        file_.close();
+    } catch (const Failure&) {
+        if (!write_failure) throw;
+    }
+    if (write_failure) throw Failure{*write_failure};
 }

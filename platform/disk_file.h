@@ -6,13 +6,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/error_code.h"
+#include "platform/host_file.h"
 
 class DiskFile {
 public:
     enum class Mode { read, write };
 
-    // Throws Failure: 52 for an empty name, 64 for a name DOS cannot hold, and the
-    // host's failure otherwise (53 not found, 76 path not found, 70, 61, ...).
+    // Throws Failure: bad_file_name_or_number for an empty name, bad_file_name
+    // for a name DOS cannot hold, and the host's failure otherwise
+    // (file_not_found, path_not_found, permission_denied, disk_full, ...).
     static DiskFile open(std::string_view dos_name, Mode mode);
 
     DiskFile(DiskFile&& other) noexcept;
@@ -24,7 +29,7 @@ public:
 
     // Read mode: no byte left, or the next byte is CTRL+Z.
     bool at_end();
-    // The next line without its end; throws Failure{62} when at the end.
+    // The next line without its end; throws Failure{input_past_end} when at the end.
     std::string read_line();
 
     // Write mode: the bytes as they are, and the bytes then CR LF.
@@ -33,17 +38,17 @@ public:
 
     // Flushes and closes; throws Failure when the last data cannot be written.
     void close();
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return file_.is_open(); }
 
 private:
-    DiskFile(int fd, Mode mode) : fd_(fd), mode_(mode) {}
+    DiskFile(HostFile file, Mode mode) : file_(std::move(file)), mode_(mode) {}
     // The next byte of the data without taking it; none at the data's end.
     std::optional<char> peek();
-    // Writes the buffer out; 0 or the errno of the failed write.
-    int write_out();
+    // Writes the buffer out; the failure of the write, if it failed.
+    std::optional<ErrorCode> write_out();
     void release();
 
-    int fd_ = -1;
+    HostFile file_;
     Mode mode_ = Mode::read;
     std::string buffer_;
     std::size_t position_ = 0;

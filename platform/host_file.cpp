@@ -13,6 +13,7 @@ HostFile HostFile::open(const std::string& path, Mode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
     case Mode::read: flags |= O_RDONLY; break;
+    case Mode::read_now: flags |= O_RDONLY | O_NONBLOCK; break;
     case Mode::write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Mode::append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     }
@@ -44,6 +45,8 @@ std::size_t HostFile::read(char* block, std::size_t size) {
     for (;;) {
         const ssize_t count = ::read(fd_, block, size);
         if (count >= 0) return static_cast<std::size_t>(count);
+        // Nothing there yet, on a file opened to read only what is there.
+        if (errno == EAGAIN) return 0;
         if (errno != EINTR) throw Failure{error_code_for_errno(errno)};
     }
 }

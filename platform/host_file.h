@@ -7,11 +7,14 @@
 
 class HostFile {
 public:
-    enum class Mode { read, write, append };
+    // read_now reads only what is there: a pipe or device with nothing to
+    // give reads as ended instead of holding the program.
+    enum class Mode { read, read_now, write, append };
 
     // A host path (see host_path). Writing creates or empties, appending
-    // creates or adds at the end. Throws Failure with the host's failure; a
-    // directory is no file (75).
+    // creates or adds at the end. Throws Failure with the host's failure
+    // (file_not_found, path_not_found, permission_denied, ...); a directory is
+    // no file (path_file_access_error).
     static HostFile open(const std::string& path, Mode mode);
 
     HostFile(HostFile&& other) noexcept;
@@ -22,10 +25,11 @@ public:
 
     // Up to size bytes into block; 0 at the end of the file. Throws Failure.
     std::size_t read(char* block, std::size_t size);
-    // All the bytes, or Failure (61 on a full disk).
+    // All the bytes, or Failure (disk_full when the disk takes no more).
     void write(std::string_view bytes);
     // Throws Failure when the system reports a late write failure.
     void close();
+    bool is_open() const { return fd_ >= 0; }
 
     std::uint64_t size() const;
     // Both names are the same file on the disk.

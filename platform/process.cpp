@@ -98,6 +98,15 @@ std::string read_until_closed(int fd) {
     }
 }
 
+ChildStart start_of(int spawn_error) {
+    switch (spawn_error) {
+    case 0: return ChildStart::ran;
+    case ENOMEM: return ChildStart::out_of_memory;
+    case EAGAIN: return ChildStart::out_of_processes;
+    default: return ChildStart::unusable;
+    }
+}
+
 void wait_for(pid_t child) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -125,17 +134,21 @@ std::optional<std::string> find_program(std::string_view name) {
     }
 }
 
+ErrorCode start_failure(ChildStart start) {
+    return start == ChildStart::out_of_memory ? ErrorCode::out_of_memory : ErrorCode::illegal_function_call;
+}
+
 ChildRun run_child(const std::vector<std::string>& arguments, ChildOutput output) {
     ChildRun run;
     if (arguments.empty() || arguments.front().empty()) {
-        run.start_error = ENOENT;
+        run.start = ChildStart::unusable;
         return run;
     }
     SpawnSetup setup;
     int pipe_ends[2] = {-1, -1};
     if (output == ChildOutput::captured) {
         if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-            run.start_error = errno;
+            run.start = start_of(errno);
             return run;
         }
         setup.capture_into(pipe_ends[1]);
@@ -143,14 +156,14 @@ ChildRun run_child(const std::vector<std::string>& arguments, ChildOutput output
     pid_t child = -1;
     if (output == ChildOutput::terminal) {
         TerminalKeysToChild keys;
-        run.start_error = setup.spawn(child, arguments);
-        if (run.start_error == 0) wait_for(child);
+        run.start = start_of(setup.spawn(child, arguments));
+        if (run.start == ChildStart::ran) wait_for(child);
         return run;
     }
-    run.start_error = setup.spawn(child, arguments);
+    run.start = start_of(setup.spawn(child, arguments));
     ::close(pipe_ends[1]);
-    if (run.start_error == 0) run.output = read_until_closed(pipe_ends[0]);
+    if (run.start == ChildStart::ran) run.output = read_until_closed(pipe_ends[0]);
     ::close(pipe_ends[0]);
-    if (run.start_error == 0) wait_for(child);
+    if (run.start == ChildStart::ran) wait_for(child);
     return run;
 }

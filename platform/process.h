@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error_code.h"
+
 // The program a name stands for: the name itself when it holds a "/", otherwise
 // the first executable file of that name in the directories of PATH.
 std::optional<std::string> find_program(std::string_view name);
@@ -18,10 +20,28 @@ enum class ChildOutput {
     captured,
 };
 
-struct ChildRun {
-    int start_error = 0;  // 0 when the child ran, otherwise why it could not start
-    std::string output;   // what it wrote, when captured (the first few kilobytes)
+// Whether a child started, and if not, why, in terms a caller can act on.
+enum class ChildStart {
+    ran,
+    // No such program, or none that can be run: what was asked for is wrong.
+    unusable,
+    // The system had no memory or no process to spare: nothing asked for is wrong.
+    out_of_memory,
+    out_of_processes,
 };
+
+struct ChildRun {
+    ChildStart start = ChildStart::ran;
+    std::string output;  // what it wrote, when captured (the first few kilobytes)
+};
+
+constexpr bool lacks_resources(ChildStart start) {
+    return start == ChildStart::out_of_memory || start == ChildStart::out_of_processes;
+}
+
+// The failure a child that could not start stands for where that is an error:
+// out_of_memory when memory was short, illegal_function_call otherwise.
+ErrorCode start_failure(ChildStart start);
 
 // Starts arguments[0] (looked up on PATH when it holds no "/") with the
 // program's environment and waits until it has ended. Its exit status is not

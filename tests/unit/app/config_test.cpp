@@ -2,6 +2,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/config.h"
 #include "app/config_items.h"
@@ -134,6 +135,17 @@ TEST_F(ConfigFile, MissingFileFailsWithFileNotFound) {
 TEST_F(ConfigFile, DirectoryOfThatNameFails) {
     std::filesystem::create_directory(dir.path() / "config.dat");
     EXPECT_THROW(load_config(state), Failure);
+    EXPECT_TRUE(state.cnc_line_settings.empty());
+}
+
+TEST_F(ConfigFile, APipeOfThatNameWithNoWriterReadsAsEmptyAtOnce) {
+    ASSERT_EQ(::mkfifo((dir.path() / "config.dat").c_str(), 0600), 0);
+    try {
+        load_config(state);
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, ErrorCode::input_past_end);
+    }
     EXPECT_TRUE(state.cnc_line_settings.empty());
 }
 

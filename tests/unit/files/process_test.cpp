@@ -1,6 +1,5 @@
 #include "platform/process.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
 
 #include "tests/unit/files/files_fixture.h"
@@ -13,7 +12,7 @@ TEST_F(ProcessTest, ArgumentsReachTheChildExactlyAsGiven) {
     stand_in("echoer");
     const std::vector<std::string> arguments = {"echoer", "a b", "; touch PWNED", "$(touch PWNED)", "`id`", "\"'", "|&>"};
     const ChildRun run = run_child(arguments, ChildOutput::captured);
-    EXPECT_EQ(run.start_error, 0);
+    EXPECT_EQ(run.start, ChildStart::ran);
     EXPECT_EQ(arguments_of("echoer"), std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     EXPECT_FALSE(dir.exists("PWNED"));
 }
@@ -21,24 +20,24 @@ TEST_F(ProcessTest, ArgumentsReachTheChildExactlyAsGiven) {
 TEST_F(ProcessTest, CapturedOutputHoldsStandardOutputAndError) {
     stand_in("talker", "printf 'out\\n'; printf 'err\\n' >&2");
     const ChildRun run = run_child({"talker"}, ChildOutput::captured);
-    EXPECT_EQ(run.start_error, 0);
+    EXPECT_EQ(run.start, ChildStart::ran);
     EXPECT_EQ(run.output, "out\nerr\n");
 }
 
 TEST_F(ProcessTest, CapturedOutputIsBoundedAndTheChildStillEnds) {
     stand_in("flood", "i=0; while [ $i -lt 2000 ]; do printf '0123456789012345678901234567890123456789\\n'; i=$((i+1)); done");
     const ChildRun run = run_child({"flood"}, ChildOutput::captured);
-    EXPECT_EQ(run.start_error, 0);
+    EXPECT_EQ(run.start, ChildStart::ran);
     EXPECT_EQ(run.output.size(), 4096u);
 }
 
 TEST_F(ProcessTest, AProgramThatCannotStartGivesItsReason) {
     dir.write(".fixture/bin/not-executable", "#!/bin/sh\n");
-    EXPECT_EQ(run_child({"no-such-program"}, ChildOutput::captured).start_error, ENOENT);
-    EXPECT_EQ(run_child({(dir.path() / "nowhere/prog").string()}, ChildOutput::terminal).start_error, ENOENT);
-    EXPECT_NE(run_child({"not-executable"}, ChildOutput::terminal).start_error, 0);
-    EXPECT_NE(run_child({""}, ChildOutput::terminal).start_error, 0);
-    EXPECT_NE(run_child({}, ChildOutput::terminal).start_error, 0);
+    EXPECT_EQ(run_child({"no-such-program"}, ChildOutput::captured).start, ChildStart::unusable);
+    EXPECT_EQ(run_child({(dir.path() / "nowhere/prog").string()}, ChildOutput::terminal).start, ChildStart::unusable);
+    EXPECT_EQ(run_child({"not-executable"}, ChildOutput::terminal).start, ChildStart::unusable);
+    EXPECT_EQ(run_child({""}, ChildOutput::terminal).start, ChildStart::unusable);
+    EXPECT_EQ(run_child({}, ChildOutput::terminal).start, ChildStart::unusable);
 }
 
 TEST_F(ProcessTest, FindProgramLooksOnPathForExecutableFiles) {
