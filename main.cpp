@@ -7,11 +7,17 @@
 #include "platform/error_code.h"
 #include "platform/keyboard.h"
 #include "platform/outcome.h"
+#include "platform/text_screen.h"
+#ifdef _WIN32
+#include "platform/win_com_ports.h"
+#include "platform/win_console.h"
+#include "platform/win_events.h"
+#else
 #include "platform/posix_serial_ports.h"
 #include "platform/real_events.h"
 #include "platform/signals.h"
 #include "platform/terminal_backend.h"
-#include "platform/text_screen.h"
+#endif
 
 namespace {
 
@@ -35,12 +41,20 @@ constexpr const char* help_text =
 // port, the files) is given back as the objects go out of scope, before the
 // exit status reaches the caller.
 int run_navette() {
+#ifdef _WIN32
+    TextScreen screen;
+    Keyboard keyboard;
+    ConsoleBackend terminal{screen};  // the console's modes now, restored on every way out
+    ConsoleEvents events{keyboard, terminal};
+    ComPorts ports{events};
+#else
     SignalWatch signals;  // before the terminal, so that ncurses leaves the signals to us
     TextScreen screen;
     Keyboard keyboard;
     TerminalBackend terminal{screen};  // raw now, restored on every way out
     RealEvents events{keyboard, terminal, signals};
     PosixSerialPorts ports{events};
+#endif
     ProgramState state{screen, keyboard, events, terminal, ports};
     try {
         run_program(state);

@@ -1,0 +1,480 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/comm_line.h"
+#include "platform/error_code.h"
+#include "platform/serial_ring.h"
+#include "platform/win_com_ports.h"
+#include "platform/win_text.h"
+
+namespace {
+
+// How often the modem lines, the driver's queue and its errors are looked at
+// while they matter.
+constexpr DWORD watch_interval_ms = 10;
+// A read ends this long after the last byte that came in, or when its block is full.
+constexpr DWORD read_gap_ms = 20;
+constexpr std::size_t block_size = 16384;
+
+static_assert(comm::no_parity == NOPARITY && comm::odd_parity == ODDPARITY && comm::even_parity == EVENPARITY &&
+              comm::mark_parity == MARKPARITY && comm::space_parity == SPACEPARITY);
+static_assert(comm::one_stop_bit == ONESTOPBIT && comm::one5_stop_bits == ONE5STOPBITS &&
+              comm::two_stop_bits == TWOSTOPBITS);
+static_assert(comm::cts_on == MS_CTS_ON && comm::dsr_on == MS_DSR_ON && comm::rlsd_on == MS_RLSD_ON);
+static_assert(comm::rx_over == CE_RXOVER && comm::overrun == CE_OVERRUN && comm::rx_parity == CE_RXPARITY &&
+              comm::frame == CE_FRAME && comm::break_seen == CE_BREAK);
+
+ErrorCode open_failure(DWORD error) {
+    switch (error) {
+    // Windows answers "access denied" for a port that another program holds.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY: return ErrorCode::file_already_open;
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD: return ErrorCode::permission_denied;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES: return ErrorCode::out_of_memory;
+    default: return ErrorCode::device_unavailable;
+    }
+}
+
+class ComDevice : public SerialDevice {
+public:
+    ComDevice(std::string path, Events& events) : path_(std::move(path)), events_(events) {}
+    ~ComDevice() override { close(); }
+    ComDevice(const ComDevice&) = delete;
+    ComDevice& operator=(const ComDevice&) = delete;
+
+    void open(const LineSettings& settings) override;
+    void start() override;
+    void close() override;
+    void suspend() override;
+    bool resume() override;
+    std::string path() const override { return path_; }
+
+    std::size_t read(char* out, std::size_t max) override;
+    std::size_t received() const override;
+    ReceiveErrors take_errors() override;
+
+    std::size_t write(std::string_view bytes) override;
+    std::size_t transmit_room() const override;
+    std::size_t transmit_pending() const override;
+
+    ModemLines modem_lines() const override;
+    bool hung_up() const override { return hung_up_; }
+
+private:
+    bool make_rings();
+    void free_rings();
+    std::optional<ErrorCode> acquire();
+    std::optional<ErrorCode> program_and_start();
+    void stop_thread();
+    void release();
+    void line_bit(DWORD function) const { EscapeCommFunction(handle_, function); }
+
+    // The I/O thread.
+    void run();
+    void start_read(OVERLAPPED& overlapped, char* block, bool& reading);
+    void start_write(OVERLAPPED& overlapped, bool& writing);
+    void finish_read(OVERLAPPED& overlapped, const char* block);
+    void finish_write(OVERLAPPED& overlapped);
+    void watch_lines();
+    void hang_up();
+    bool held() const;                    // with mutex_ held
+    std::size_t driver_allowance() const;  // with mutex_ held
+
+    const std::string path_;
+    Events& events_;
+    LineSettings settings_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    HANDLE wake_ = nullptr;
+    std::optional<DCB> original_;
+    bool has_modem_lines_ = false;
+    std::thread thread_;
+    std::atomic<bool> stopping_ = false;
+    std::atomic<bool> hung_up_ = false;
+
+    mutable std::mutex mutex_;  // guards what follows
+    ByteRing receive_;
+    ByteRing transmit_;
+    ReceiveErrors errors_;
+    ModemLines lines_;
+    std::size_t in_flight_ = 0;     // bytes handed to a write not yet complete
+    std::size_t driver_queue_ = 0;  // what the driver says it still holds
+};
+
+void ComDevice::open(const LineSettings& settings) {
+    settings_ = settings;
+    if (!make_rings()) throw Failure{ErrorCode::out_of_memory};
+    if (auto failure = acquire()) {
+        free_rings();
+        throw Failure{*failure};
+    }
+}
+
+bool ComDevice::make_rings() {
+    std::lock_guard lock(mutex_);
+    receive_ = ByteRing{settings_.receive_buffer};
+    transmit_ = ByteRing{settings_.transmit_buffer};
+    if (receive_.allocated() && transmit_.allocated()) return true;
+    receive_ = ByteRing{};
+    transmit_ = ByteRing{};
+    return false;
+}
+
+void ComDevice::free_rings() {
+    std::lock_guard lock(mutex_);
+    receive_ = ByteRing{};
+    transmit_ = ByteRing{};
+}
+
+std::optional<ErrorCode> ComDevice::acquire() {
+    // No sharing: a port is one program's at a time.
+    HANDLE handle = CreateFileW(wide_text(path_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return open_failure(GetLastError());
+    // Under wine a port with no device behind it still opens; its state
+    // cannot be read. Neither is a port.
+    DCB found{};
+    found.DCBlength = sizeof found;
+    if (!GetCommState(handle, &found)) {
+        CloseHandle(handle);
+        return ErrorCode::device_unavailable;
+    }
+    if (!original_) original_ = found;
+    handle_ = handle;
+    return std::nullopt;
+}
+
+void ComDevice::start() {
+    if (auto failure = program_and_start()) throw Failure{*failure};
+}
+
+std::optional<ErrorCode> ComDevice::program_and_start() {
+    const CommLine wanted = comm_line_for(settings_);
+    DCB line = *original_;
+    line.BaudRate = wanted.baud;
+    line.ByteSize = wanted.byte_size;
+    line.Parity = wanted.parity;
+    line.StopBits = wanted.stop_bits;
+    line.fBinary = TRUE;
+    line.fParity = wanted.check_parity ? TRUE : FALSE;
+    // The program watches CTS, DSR and DCD itself, with its own time-outs.
+    line.fOutxCtsFlow = FALSE;
+    line.fOutxDsrFlow = FALSE;
+    line.fDsrSensitivity = FALSE;
+    line.fDtrControl = DTR_CONTROL_ENABLE;
+    line.fRtsControl = wanted.rts_on ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    line.fOutX = FALSE;
+    line.fInX = FALSE;
+    line.fTXContinueOnXoff = TRUE;
+    line.fErrorChar = FALSE;
+    line.fNull = FALSE;
+    // An error must not stop the port until ClearCommError: the I/O thread
+    // looks at the errors itself.
+    line.fAbortOnError = FALSE;
+    if (!SetCommState(handle_, &line)) return ErrorCode::device_io_error;
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = read_gap_ms;
+    SetCommTimeouts(handle_, &timeouts);
+    PurgeComm(handle_, PURGE_RXCLEAR | PURGE_RXABORT);
+    line_bit(SETDTR);
+    line_bit(wanted.rts_on ? SETRTS : CLRRTS);
+    // A driver that cannot report the lines (a pseudo-terminal under wine,
+    // some adapters) is a null-modem cable.
+    DWORD status = 0;
+    has_modem_lines_ = GetCommModemStatus(handle_, &status) != 0;
+    {
+        std::lock_guard lock(mutex_);
+        lines_ = has_modem_lines_ ? modem_lines_from(status) : ModemLines{};
+        errors_ = {};
+        in_flight_ = 0;
+        driver_queue_ = 0;
+        receive_.clear();
+        transmit_.clear();
+    }
+    DWORD flags = 0;
+    ClearCommError(handle_, &flags, nullptr);
+    hung_up_ = false;
+    stopping_ = false;
+    wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (wake_ == nullptr) return ErrorCode::out_of_memory;
+    thread_ = std::thread(&ComDevice::run, this);
+    return std::nullopt;
+}
+
+void ComDevice::close() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        stop_thread();
+        line_bit(CLRDTR);
+        line_bit(CLRRTS);
+        SetCommState(handle_, &*original_);
+        release();
+    }
+    original_.reset();
+    free_rings();
+}
+
+void ComDevice::suspend() {
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    stop_thread();
+    line_bit(CLRRTS);
+    release();
+    free_rings();
+}
+
+bool ComDevice::resume() {
+    if (handle_ != INVALID_HANDLE_VALUE || !original_) return false;
+    if (!make_rings()) return false;
+    if (acquire()) return false;
+    if (program_and_start()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void ComDevice::stop_thread() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        SetEvent(wake_);
+        thread_.join();
+    }
+    if (wake_ != nullptr) CloseHandle(wake_);
+    wake_ = nullptr;
+}
+
+void ComDevice::release() {
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+}
+
+std::size_t ComDevice::read(char* out, std::size_t max) {
+    bool was_full;
+    std::size_t count;
+    {
+        std::lock_guard lock(mutex_);
+        was_full = receive_.full();
+        count = receive_.pop(out, max);
+    }
+    // A full ring stopped the thread from reading the port: room again.
+    if (was_full && count > 0) SetEvent(wake_);
+    return count;
+}
+
+std::size_t ComDevice::received() const {
+    std::lock_guard lock(mutex_);
+    return receive_.size();
+}
+
+ReceiveErrors ComDevice::take_errors() {
+    std::lock_guard lock(mutex_);
+    ReceiveErrors errors = std::exchange(errors_, {});
+    if (hung_up_) errors.line_error = true;
+    return errors;
+}
+
+std::size_t ComDevice::write(std::string_view bytes) {
+    bool was_empty;
+    std::size_t count;
+    {
+        std::lock_guard lock(mutex_);
+        was_empty = transmit_.empty();
+        count = transmit_.push(bytes);
+    }
+    if (was_empty && count > 0) SetEvent(wake_);
+    return count;
+}
+
+std::size_t ComDevice::transmit_room() const {
+    std::lock_guard lock(mutex_);
+    return transmit_.room();
+}
+
+std::size_t ComDevice::transmit_pending() const {
+    std::lock_guard lock(mutex_);
+    // The driver's count takes in the write in flight when it knows of it.
+    return transmit_.size() + std::max(in_flight_, driver_queue_);
+}
+
+ModemLines ComDevice::modem_lines() const {
+    if (!has_modem_lines_) return hung_up_ ? ModemLines{false, false, false} : ModemLines{};
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool ComDevice::held() const {
+    return (settings_.cts_timeout != 0 && !lines_.cts) || (settings_.dsr_timeout != 0 && !lines_.dsr) ||
+           (settings_.dcd_timeout != 0 && !lines_.dcd);
+}
+
+// On a real port the driver is given only about 100 ms of data at a time, so
+// that a watched line going off stops the transmitter almost at once.
+std::size_t ComDevice::driver_allowance() const {
+    if (!has_modem_lines_) return block_size;
+    const std::size_t limit = std::max<std::size_t>(16, settings_.speed / 100);
+    return limit > driver_queue_ ? limit - driver_queue_ : 0;
+}
+
+void ComDevice::run() {
+    OVERLAPPED reading_at{};
+    OVERLAPPED writing_at{};
+    reading_at.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    writing_at.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::string block(block_size, '\0');
+    bool reading = false;
+    bool writing = false;
+    while (!stopping_) {
+        if (!hung_up_ && !reading) start_read(reading_at, block.data(), reading);
+        if (!hung_up_ && !writing) start_write(writing_at, writing);
+        HANDLE handles[3] = {wake_};
+        DWORD count = 1;
+        if (reading) handles[count++] = reading_at.hEvent;
+        if (writing) handles[count++] = writing_at.hEvent;
+        bool timed;
+        {
+            std::lock_guard lock(mutex_);
+            timed = has_modem_lines_ || driver_queue_ > 0 || in_flight_ > 0;
+        }
+        WaitForMultipleObjects(count, handles, FALSE, timed && !hung_up_ ? watch_interval_ms : INFINITE);
+        if (stopping_) break;
+        if (reading && WaitForSingleObject(reading_at.hEvent, 0) == WAIT_OBJECT_0) {
+            reading = false;
+            finish_read(reading_at, block.data());
+        }
+        if (writing && WaitForSingleObject(writing_at.hEvent, 0) == WAIT_OBJECT_0) {
+            writing = false;
+            finish_write(writing_at);
+        }
+        if (!hung_up_) watch_lines();
+    }
+    if (reading || writing) CancelIoEx(handle_, nullptr);
+    DWORD ignored = 0;
+    if (reading) GetOverlappedResult(handle_, &reading_at, &ignored, TRUE);
+    if (writing) GetOverlappedResult(handle_, &writing_at, &ignored, TRUE);
+    CloseHandle(reading_at.hEvent);
+    CloseHandle(writing_at.hEvent);
+}
+
+// Never more than the ring can take: what stays in the driver is not lost.
+void ComDevice::start_read(OVERLAPPED& overlapped, char* block, bool& reading) {
+    std::size_t room;
+    {
+        std::lock_guard lock(mutex_);
+        room = std::min(receive_.room(), block_size);
+    }
+    if (room == 0) return;
+    ResetEvent(overlapped.hEvent);
+    if (ReadFile(handle_, block, static_cast<DWORD>(room), nullptr, &overlapped) || GetLastError() == ERROR_IO_PENDING)
+        reading = true;
+    else
+        hang_up();
+}
+
+void ComDevice::start_write(OVERLAPPED& overlapped, bool& writing) {
+    std::string_view chunk;
+    {
+        std::lock_guard lock(mutex_);
+        if (transmit_.empty() || held()) return;
+        // Only this thread takes from the ring, and the program only adds
+        // behind what it holds: the front stays as it is while it is written.
+        chunk = transmit_.front().substr(0, driver_allowance());
+        in_flight_ = chunk.size();
+    }
+    if (chunk.empty()) return;
+    ResetEvent(overlapped.hEvent);
+    if (WriteFile(handle_, chunk.data(), static_cast<DWORD>(chunk.size()), nullptr, &overlapped) ||
+        GetLastError() == ERROR_IO_PENDING)
+        writing = true;
+    else
+        hang_up();
+}
+
+void ComDevice::finish_read(OVERLAPPED& overlapped, const char* block) {
+    DWORD count = 0;
+    if (!GetOverlappedResult(handle_, &overlapped, &count, FALSE)) {
+        hang_up();
+        return;
+    }
+    if (count == 0) return;
+    bool was_empty;
+    {
+        std::lock_guard lock(mutex_);
+        was_empty = receive_.empty();
+        receive_.push(std::string_view(block, count));
+    }
+    // The program waits only for a ring that was empty.
+    if (was_empty) events_.notify();
+}
+
+void ComDevice::finish_write(OVERLAPPED& overlapped) {
+    DWORD written = 0;
+    if (!GetOverlappedResult(handle_, &overlapped, &written, FALSE)) {
+        hang_up();
+        return;
+    }
+    bool waited_on;
+    {
+        std::lock_guard lock(mutex_);
+        // A writer waits only for room in a full ring or for an empty one.
+        waited_on = transmit_.full();
+        transmit_.drop(written);
+        in_flight_ = 0;
+        waited_on = waited_on || transmit_.empty();
+    }
+    if (waited_on) events_.notify();
+}
+
+// The driver's output queue, its errors and the modem lines.
+void ComDevice::watch_lines() {
+    DWORD flags = 0;
+    COMSTAT status{};
+    bool changed = false;
+    if (ClearCommError(handle_, &flags, &status)) {
+        const ReceiveErrors found = receive_errors_from(flags, settings_);
+        std::lock_guard lock(mutex_);
+        if (driver_queue_ != status.cbOutQue) {
+            driver_queue_ = status.cbOutQue;
+            changed = true;
+        }
+        if (found.line_error || found.overflow) {
+            errors_.line_error = errors_.line_error || found.line_error;
+            errors_.overflow = errors_.overflow || found.overflow;
+            changed = true;
+        }
+    }
+    DWORD bits = 0;
+    if (has_modem_lines_) {
+        if (!GetCommModemStatus(handle_, &bits)) {
+            hang_up();
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        changed = changed || lines_ != modem_lines_from(bits);
+        lines_ = modem_lines_from(bits);
+    }
+    if (changed) events_.notify();
+}
+
+void ComDevice::hang_up() {
+    hung_up_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        lines_ = {false, false, false};
+    }
+    events_.notify();
+}
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> com_device(std::string path, Events& events) {
+    return std::make_unique<ComDevice>(std::move(path), events);
+}
