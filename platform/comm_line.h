@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/serial_device.h"
-#include "platform/serial_settings.h"
+#include "platform/line_settings.h"
 
 // The numbers of the Win32 comm API that these functions speak.
 namespace comm {

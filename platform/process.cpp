@@ -134,10 +134,6 @@ std::optional<std::string> find_program(std::string_view name) {
     }
 }
 
-ErrorCode start_failure(ChildStart start) {
-    return start == ChildStart::out_of_memory ? ErrorCode::out_of_memory : ErrorCode::illegal_function_call;
-}
-
 ChildRun run_child(const std::vector<std::string>& arguments, ChildOutput output) {
     ChildRun run;
     if (arguments.empty() || arguments.front().empty()) {

@@ -41,7 +41,9 @@ constexpr bool lacks_resources(ChildStart start) {
 
 // The failure a child that could not start stands for where that is an error:
 // out_of_memory when memory was short, illegal_function_call otherwise.
-ErrorCode start_failure(ChildStart start);
+constexpr ErrorCode start_failure(ChildStart start) {
+    return start == ChildStart::out_of_memory ? ErrorCode::out_of_memory : ErrorCode::illegal_function_call;
+}
 
 // Starts arguments[0] (looked up on PATH when it holds no "/") with the
 // program's environment and waits until it has ended. Its exit status is not

@@ -10,7 +10,7 @@
 
 #include "platform/comm_line.h"
 #include "platform/error_code.h"
-#include "platform/serial_ring.h"
+#include "platform/byte_ring.h"
 #include "platform/win_com_ports.h"
 #include "platform/win_text.h"
 
@@ -58,7 +58,6 @@ public:
     void close() override;
     void suspend() override;
     bool resume() override;
-    std::string path() const override { return path_; }
 
     std::size_t read(char* out, std::size_t max) override;
     std::size_t received() const override;
@@ -181,13 +180,15 @@ std::optional<ErrorCode> ComDevice::program_and_start() {
     // An error must not stop the port until ClearCommError: the I/O thread
     // looks at the errors itself.
     line.fAbortOnError = FALSE;
-    if (!SetCommState(handle_, &line)) return ErrorCode::device_io_error;
+    if (!settings_.line_as_left && !SetCommState(handle_, &line)) return ErrorCode::device_io_error;
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = read_gap_ms;
     SetCommTimeouts(handle_, &timeouts);
-    PurgeComm(handle_, PURGE_RXCLEAR | PURGE_RXABORT);
-    line_bit(SETDTR);
-    line_bit(wanted.rts_on ? SETRTS : CLRRTS);
+    if (!settings_.line_as_left) {
+        PurgeComm(handle_, PURGE_RXCLEAR | PURGE_RXABORT);
+        line_bit(SETDTR);
+        line_bit(wanted.rts_on ? SETRTS : CLRRTS);
+    }
     // A driver that cannot report the lines (a pseudo-terminal under wine,
     // some adapters) is a null-modem cable.
     DWORD status = 0;
@@ -214,9 +215,11 @@ std::optional<ErrorCode> ComDevice::program_and_start() {
 void ComDevice::close() {
     if (handle_ != INVALID_HANDLE_VALUE) {
         stop_thread();
-        line_bit(CLRDTR);
-        line_bit(CLRRTS);
-        SetCommState(handle_, &*original_);
+        if (!settings_.line_as_left) {
+            line_bit(CLRDTR);
+            line_bit(CLRRTS);
+            SetCommState(handle_, &*original_);
+        }
         release();
     }
     original_.reset();

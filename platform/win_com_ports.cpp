@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/posix_serial.h"
 
 std::string com_path_for(std::string name) {
     const bool bare = name.size() > 3 && std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&

@@ -21,6 +21,9 @@ private:
 // receiver's errors, with the same rings and waits as on Linux.
 std::unique_ptr<SerialDevice> com_device(std::string path, Events& events);
 
+// The device path of port 1 or 2.
+std::string com_device_path(int port);
+
 // The device path of a port name: "COM7" is \\.\COM7 (the only form that
 // reaches COM10 and above); a path is kept as it is.
 std::string com_path_for(std::string name);

@@ -117,7 +117,7 @@ ConsoleBackend::~ConsoleBackend() {
     SetConsoleMode(saved.input, saved.input_mode);
 }
 
-void* ConsoleBackend::input_handle() const { return saved_->input; }
+InputHandle ConsoleBackend::input_handle() const { return reinterpret_cast<InputHandle>(saved_->input); }
 
 bool ConsoleBackend::needs_render() const {
     return !handed_over_ && (repaint_ || model_.version() != drawn_version_);
@@ -179,7 +179,7 @@ void ConsoleBackend::show_insert_mode(bool insert) {
     repaint_ = true;
 }
 
-void ConsoleBackend::read_keys(Keyboard& keyboard) {
+void ConsoleBackend::read_keys(Keyboard& keyboard, Millis) {
     INPUT_RECORD records[input_block];
     DWORD waiting = 0;
     while (GetNumberOfConsoleInputEvents(saved_->input, &waiting) && waiting > 0) {
@@ -188,7 +188,7 @@ void ConsoleBackend::read_keys(Keyboard& keyboard) {
         for (DWORD i = 0; i < count; ++i) {
             const INPUT_RECORD& record = records[i];
             if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-                repaint_ = true;
+                resized();
                 continue;
             }
             if (record.EventType != KEY_EVENT) continue;

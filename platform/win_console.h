@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/interactive_terminal.h"
 #include "platform/keyboard.h"
-#include "platform/terminal.h"
 #include "platform/text_screen.h"
 
-class ConsoleBackend : public Terminal {
+class ConsoleBackend : public InteractiveTerminal {
 public:
     // Throws std::runtime_error when standard input and output are not a console.
     explicit ConsoleBackend(const TextScreen& model);
@@ -24,14 +24,14 @@ public:
     void beep() override;
     void show_insert_mode(bool insert) override;
 
-    // The console input handle (a HANDLE), signalled while input is waiting.
-    void* input_handle() const;
-    // The model has changed since the last frame, or the console needs a
-    // full repaint (resize, take-back).
-    bool needs_render() const;
-    void render();
-    // Presses every key typed so far, without waiting.
-    void read_keys(Keyboard& keyboard);
+    // The console input handle, signalled while input is waiting.
+    InputHandle input_handle() const override;
+    // Key events come whole: nothing is ever held.
+    void read_keys(Keyboard& keyboard, Millis now) override;
+    Millis keys_due() const override { return forever; }
+    bool needs_render() const override;
+    void render() override;
+    void resized() override { repaint_ = true; }
 
     // When the console is given back, its window is cleared in the model's
     // colours in force instead of showing what was there before.

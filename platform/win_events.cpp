@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr Millis frame_interval = 33;
 // The status of an end by the console's close, as a hang-up ends the Linux build.
 constexpr int closed_status = 128 + 1;
 
@@ -45,7 +44,8 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-ConsoleEvents::ConsoleEvents(Keyboard& keyboard, ConsoleBackend& console) : keyboard_(keyboard), console_(console) {
+ConsoleEvents::ConsoleEvents(Keyboard& keyboard, InteractiveTerminal& console)
+    : keyboard_(keyboard), console_(console), pacer_(console) {
     wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (wake_ == nullptr || finished == nullptr) throw std::runtime_error("CreateEvent");
@@ -74,20 +74,15 @@ void ConsoleEvents::notify() { SetEvent(static_cast<HANDLE>(wake_)); }
 void ConsoleEvents::wait_until(Millis deadline) {
     for (;;) {
         const Millis start = now();
-        if (console_.needs_render() && start >= next_frame_) {
-            console_.render();
-            next_frame_ = start + frame_interval;
-        }
+        const Millis wake = pacer_.draw_and_wake_by(start, deadline);
         // A deadline already passed still takes what has arrived, so that a
         // check for keys between two blocks of work sees them.
         const bool passed = start >= deadline;
-        Millis wake = deadline;
-        if (console_.needs_render()) wake = std::min(wake, next_frame_);
         const DWORD timeout = passed            ? 0
                               : wake == forever ? INFINITE
                                                 : static_cast<DWORD>(std::clamp<Millis>(wake - start, 0, 60'000));
 
-        HANDLE handles[2] = {static_cast<HANDLE>(console_.input_handle()), static_cast<HANDLE>(wake_)};
+        HANDLE handles[2] = {reinterpret_cast<HANDLE>(console_.input_handle()), static_cast<HANDLE>(wake_)};
         const DWORD result = WaitForMultipleObjects(2, handles, FALSE, timeout);
         if (result == WAIT_FAILED) throw std::runtime_error("WaitForMultipleObjects");
 
@@ -98,7 +93,7 @@ void ConsoleEvents::wait_until(Millis deadline) {
             woken = true;
         }
         if (result == WAIT_OBJECT_0) {
-            console_.read_keys(keyboard_);
+            console_.read_keys(keyboard_, now());
             woken = true;
         }
         if (woken || passed) return;

@@ -1,19 +1,19 @@
 #pragma once
 // The program's one blocking point on Windows: WaitForMultipleObjects on the
 // console input and a wake-up event of the serial I/O thread, with the next
-// deadline as its time-out. Before it blocks it draws the screen model when
-// it has changed, at most about 30 frames a second.
+// deadline as its time-out and the frames paced before it blocks.
 //
 // The console's control events arrive on a thread of their own: Ctrl+C and
 // Ctrl+Break become the Ctrl+C key; closing the window, logging off or shutting
 // down end the program as a hang-up does on Linux, with its files kept.
 #include "platform/events.h"
+#include "platform/frame_pacer.h"
+#include "platform/interactive_terminal.h"
 #include "platform/keyboard.h"
-#include "platform/win_console.h"
 
 class ConsoleEvents : public Events {
 public:
-    ConsoleEvents(Keyboard& keyboard, ConsoleBackend& console);
+    ConsoleEvents(Keyboard& keyboard, InteractiveTerminal& console);
     // Lets a close of the console window, held until now, end the process.
     ~ConsoleEvents() override;
     ConsoleEvents(const ConsoleEvents&) = delete;
@@ -26,9 +26,9 @@ public:
 
 private:
     Keyboard& keyboard_;
-    ConsoleBackend& console_;
+    InteractiveTerminal& console_;
+    FramePacer pacer_;
     void* wake_ = nullptr;
-    Millis next_frame_ = 0;
 };
 
 // While it lives, the console's Ctrl+C and Ctrl+Break belong to a child

@@ -34,7 +34,9 @@ std::optional<std::pair<DWORD, std::uint64_t>> identity_of(HANDLE handle) {
 HostFile HostFile::open(const std::string& path, Mode mode) {
     int flags = binary_private;
     switch (mode) {
-    case Mode::read: flags |= _O_RDONLY; break;
+    // A Windows file never holds a reader back: what is there is all there is.
+    case Mode::read:
+    case Mode::read_now: flags |= _O_RDONLY; break;
     case Mode::write: flags |= _O_WRONLY | _O_CREAT | _O_TRUNC; break;
     case Mode::append: flags |= _O_WRONLY | _O_CREAT | _O_APPEND; break;
     }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 
 #include "platform/win_events.h"
@@ -47,16 +46,14 @@ std::optional<std::string> program_at(const std::string& path) {
     return std::nullopt;
 }
 
-// Why a child could not start, in the errno terms callers share with Linux.
-int start_error_of(DWORD error) {
+ChildStart start_of(DWORD error) {
     switch (error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-    case ERROR_COMMITMENT_LIMIT: return ENOMEM;
+    case ERROR_COMMITMENT_LIMIT: return ChildStart::out_of_memory;
     case ERROR_NO_SYSTEM_RESOURCES:
-    case ERROR_MAX_THRDS_REACHED: return EAGAIN;
-    case ERROR_ACCESS_DENIED: return EACCES;
-    default: return ENOENT;
+    case ERROR_MAX_THRDS_REACHED: return ChildStart::out_of_processes;
+    default: return ChildStart::unusable;
     }
 }
 
@@ -120,7 +117,7 @@ ChildRun run_child(const std::vector<std::string>& arguments, ChildOutput output
     ChildRun run;
     const auto program = arguments.empty() ? std::nullopt : find_program(arguments.front());
     if (!program) {
-        run.start_error = ENOENT;
+        run.start = ChildStart::unusable;
         return run;
     }
     std::wstring command_line = wide_text(windows_command_line(arguments));
@@ -132,7 +129,7 @@ ChildRun run_child(const std::vector<std::string>& arguments, ChildOutput output
         SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE output_write = nullptr;
         if (!CreatePipe(&output_read, &output_write, &inherited, 0)) {
-            run.start_error = start_error_of(GetLastError());
+            run.start = start_of(GetLastError());
             return run;
         }
         handles.keep(output_read);
@@ -150,7 +147,7 @@ ChildRun run_child(const std::vector<std::string>& arguments, ChildOutput output
     if (output == ChildOutput::terminal) keys.emplace();
     if (!CreateProcessW(wide_text(*program).c_str(), command_line.data(), nullptr, nullptr, inherit,
                         0, nullptr, nullptr, &startup, &child)) {
-        run.start_error = start_error_of(GetLastError());
+        run.start = start_of(GetLastError());
         return run;
     }
     handles.keep(child.hThread);
