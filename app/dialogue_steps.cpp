@@ -100,9 +100,9 @@ void clear_field(ProgramState& state, int row, int column, int width) {
 }
 
 void blank_field(ProgramState& state, int row, int column, int width) {
-    state.screen.set_colours(0, 11);
+    state.screen.set_colours(black_on_cyan);
     clear_field(state, row, column, width);
-    state.screen.set_colours(15, 0);
+    state.screen.set_colours(white_on_black);
 }
 
 std::string line_editor(ProgramState& state) {
@@ -191,6 +191,6 @@ void pause_for(ProgramState& state, int seconds) {
 void finish_operation(ProgramState& state, Pause pause) {
     if (pause == Pause::one_second) pause_for(state, 1);
     if (pause == Pause::until_key) pause_for(state, 0);
-    state.screen.set_colours(0, 11);
+    state.screen.set_colours(black_on_cyan);
     state.screen.clear();
 }

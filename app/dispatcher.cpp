@@ -46,7 +46,7 @@ void handle(ProgramState& state, const Outcome& outcome) {
     } else if (std::holds_alternative<Abandon>(outcome)) {
         state.close_everything();
         state.error_trap.operation_left();
-        state.screen.set_colours(0, 11);
+        state.screen.set_colours(black_on_cyan);
         state.screen.clear();
     } else if (std::holds_alternative<ShowHelp>(outcome)) {
         state.close_everything();

@@ -42,11 +42,11 @@ std::string_view advice_for(ErrorCode code) {
 
 void report_failure(ProgramState& state, ErrorCode code) {
     TextScreen& screen = state.screen;
-    screen.set_colours(0, 11);
+    screen.set_colours(black_on_cyan);
     clear_field(state, 22, 1, 78);
 
     screen.move_to(22, 10);
-    screen.set_colours(4, 7);
+    screen.set_colours(red_on_grey);
     write_piece(screen, "(erreur N°");
     write_piece(screen, " " + std::to_string(number_of(code)) + " ");
     write_piece(screen, ")");
@@ -55,7 +55,7 @@ void report_failure(ProgramState& state, ErrorCode code) {
 
     pause_for(state, 3);
 
-    screen.set_colours(0, 11);
+    screen.set_colours(black_on_cyan);
     screen.clear();
     state.close_everything();
 }

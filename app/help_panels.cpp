@@ -157,7 +157,7 @@ void show_help_panel(ProgramState& state) {
     }
     if (!lines.empty()) {
         pause_for(state, 0);
-        state.screen.set_colours(0, 11);
+        state.screen.set_colours(black_on_cyan);
         for (std::size_t i = 0; i < lines.size(); ++i)
             clear_field(state, state.menu_row + static_cast<int>(i), panel_column, panel_width);
     }

@@ -36,7 +36,7 @@ void write_label(ProgramState& state) {
 
 void move_highlight(ProgramState& state, int step) {
     label_for_row(state);
-    state.screen.set_colours(0, 7);
+    state.screen.set_colours(black_on_grey);
     write_label(state);
     state.menu_row = row_after_move(state.menu_row, step);
     label_for_row(state);
@@ -45,14 +45,14 @@ void move_highlight(ProgramState& state, int step) {
 // One visit of the menu: keys until Enter, then the operation of the entry.
 void choose_and_run(ProgramState& state, const MenuOperations& operations) {
     for (;;) {
-        state.screen.set_colours(15, 0);
+        state.screen.set_colours(white_on_black);
         write_label(state);
         Key key = next_key(state);
         if (key == keys::up) move_highlight(state, -1);
         if (key == keys::down) move_highlight(state, +1);
         if (key == keys::enter) {
             operations[entry_index(state.menu_row)](state);
-            state.screen.set_colours(0, 11);
+            state.screen.set_colours(black_on_cyan);
             return;
         }
     }
@@ -78,11 +78,11 @@ int row_after_move(int row, int step) {
 
 void draw_main_screen(ProgramState& state) {
     TextScreen& screen = state.screen;
-    screen.set_colours(0, 11);
+    screen.set_colours(black_on_cyan);
     screen.move_to(4, 22);
     screen.write_line("(édition / transfert programme C.N.)");
 
-    screen.set_colours(15, 0);
+    screen.set_colours(white_on_black);
     screen.move_to(1, 22);
     screen.write_line("╔══════════════════════════════════╗");
     screen.move_to(2, 22);
@@ -94,13 +94,13 @@ void draw_main_screen(ProgramState& state) {
     screen.move_to(25, 2);
     screen.write(" F1:retour menu | F2:info. | Déplacements:flèches haut et bas | Validation:<─┘");
 
-    screen.set_colours(0, 7);
+    screen.set_colours(black_on_grey);
     for (int row : label_drawing_order) {
         screen.move_to(row, 13);
         screen.write_line(main_menu[entry_index(row)].label);
     }
 
-    screen.set_colours(0, 11);
+    screen.set_colours(black_on_cyan);
     screen.move_to(18, 45);
     write_setting(screen, state.settings.speed_text);
     screen.move_to(18, 50);

@@ -28,7 +28,7 @@ void choose_port(ProgramState& state) {
     while (!key.is('1') && !key.is('2')) key = next_key(state);
     state.settings.port_name = key.is('1') ? "COM1" : "COM2";
     save_settings(state);
-    screen.set_colours(0, 11);
+    screen.set_colours(black_on_cyan);
     clear_field(state, 19, 45, 30);
     screen.move_to(19, 45);
     screen.write_line(state.settings.port_name);
@@ -36,7 +36,7 @@ void choose_port(ProgramState& state) {
 
 void choose_speed(ProgramState& state) {
     TextScreen& screen = state.screen;
-    screen.set_colours(15, 0);
+    screen.set_colours(white_on_black);
     screen.move_to(18, 55);
     screen.write_line("(barre espace et <─┘)");
     screen.move_to(18, 45);
@@ -50,7 +50,7 @@ void choose_speed(ProgramState& state) {
         state.settings.speed_text = speed_cycle[index];
         show_speed(state);
     } while (key != keys::enter);
-    screen.set_colours(0, 11);
+    screen.set_colours(black_on_cyan);
     show_speed(state);
     save_settings(state);
     clear_field(state, 18, 55, 25);

@@ -8,7 +8,7 @@
 namespace {
 
 void start_up(ProgramState& state) {
-    state.screen.set_colours(0, 11);
+    state.screen.set_colours(black_on_cyan);
     state.screen.clear();
     state.menu_row = 19;
     label_for_row(state);

@@ -21,7 +21,7 @@ std::string hardcopy_line_settings(const CommSettings& settings) {
 }
 
 void show_progress(ProgramState& state) {
-    state.screen.set_colours(15, 0);
+    state.screen.set_colours(white_on_black);
     state.screen.move_to(23, 1);
     state.screen.write("           STOCKAGE HARD-COPY SUR DISQUE EN COURS : PATIENTEZ S.V.P !           ");
 }

@@ -31,11 +31,11 @@ void receive_from_cnc(ProgramState& state) {
     // close it with the lines stored so far.
     state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
     wait_for_t(state, 22, 16, "TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT");
-    state.screen.set_colours(0, 11);
+    state.screen.set_colours(black_on_cyan);
     clear_field(state, 22, 1, 78);
 
     state.channel.open_serial(state.cnc_line_settings, Direction::input);
-    state.screen.set_colours(15, 0);
+    state.screen.set_colours(white_on_black);
 
     // Every byte is looked at alone: a block read would lose the lines before a
     // CTRL+Z that arrived in the same block, since the channel's end of data

@@ -17,13 +17,13 @@ void send_to_cnc(ProgramState& state) {
 
     state.error_trap.arm(Handler::general);
     wait_for_t(state, 22, 17, "METTEZ LE NUM EN MODE CHARGEMENT ET TAPEZ SUR  T");
-    state.screen.set_colours(0, 11);
+    state.screen.set_colours(black_on_cyan);
     clear_field(state, 22, 1, 78);
 
     // Opened only so that the port carries the controller's line parameters
     // while the copy writes the file to it.
     state.channel.open_serial(state.cnc_line_settings, Direction::output);
-    state.screen.set_colours(15, 0);
+    state.screen.set_colours(white_on_black);
     state.screen.move_to(23, 17);
     state.screen.write_line(" TRANSFERT EN COURS VEUILLEZ PATIENTER S.V.P. ! ");
     // The copy's outcome is its own message: the end of program goes out

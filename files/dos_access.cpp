@@ -4,7 +4,7 @@
 #include "files/command_shell.h"
 
 void dos_access(ProgramState& state) {
-    state.screen.set_colours(7, 0);
+    state.screen.set_colours(grey_on_black);
     state.screen.clear();
     run_interactive_shell(state);
     finish_operation(state, Pause::none);

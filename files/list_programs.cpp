@@ -8,7 +8,7 @@ void list_programs(ProgramState& state) {
     // The answer is used as typed: a drive, a relative path or a final
     // back-slash pass unchanged.
     const std::string pattern = directory.empty() ? "*./p" : directory + "\\*./p";
-    state.screen.set_colours(7, 0);
+    state.screen.set_colours(grey_on_black);
     state.screen.clear();
     run_command(state, "dir " + pattern);
     finish_operation(state, Pause::until_key);

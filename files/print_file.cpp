@@ -5,7 +5,7 @@
 
 void print_file(ProgramState& state) {
     const std::string name = ask_text(state, 12, "Fichier à imprimer ");
-    state.screen.set_colours(0, 11);
+    state.screen.set_colours(black_on_cyan);
     clear_field(state, 22, 1, 79);
     state.screen.move_to(22, 30);
     run_command(state, "copy " + name + " prn:");

@@ -29,8 +29,9 @@ const ColouredCells& coloured_cells(Colours colours) {
 
 }  // namespace
 
-void TextScreen::set_colours(int foreground, int background) {
-    colours_ = Colours{static_cast<std::uint8_t>(foreground & 15), static_cast<std::uint8_t>(background & 15)};
+void TextScreen::set_colours(Colours colours) {
+    colours_ = Colours{static_cast<std::uint8_t>(colours.foreground & 15),
+                       static_cast<std::uint8_t>(colours.background & 15)};
 }
 
 void TextScreen::move_to(int row, int column) {

@@ -12,6 +12,13 @@ struct Colours {
     friend constexpr bool operator==(Colours, Colours) = default;
 };
 
+// The colour pairs the program draws in.
+inline constexpr Colours black_on_cyan{0, 11};   // the screen's ground
+inline constexpr Colours white_on_black{15, 0};  // titles, the highlight, questions and echoes
+inline constexpr Colours black_on_grey{0, 7};    // the menu's entries
+inline constexpr Colours red_on_grey{4, 7};      // failure reports
+inline constexpr Colours grey_on_black{7, 0};    // listings and the operator's shell
+
 struct Cell {
     char32_t glyph = U' ';
     Colours colours;
@@ -29,7 +36,7 @@ public:
     static constexpr int rows = 25;
     static constexpr int columns = 80;
 
-    void set_colours(int foreground, int background);
+    void set_colours(Colours colours);
     Colours colours() const { return colours_; }
 
     void move_to(int row, int column);

@@ -14,11 +14,6 @@ inline bool span_has_colours(const TextScreen& screen, int row, int column, int 
     return true;
 }
 
-inline constexpr Colours black_on_cyan{0, 11};
-inline constexpr Colours white_on_black{15, 0};
-inline constexpr Colours black_on_grey{0, 7};
-inline constexpr Colours red_on_grey{4, 7};
-
 inline std::string blank_text(int width) { return std::string(static_cast<std::size_t>(width), ' '); }
 
 // A whole screen row: the text (UTF-8) at a column, blanks elsewhere.

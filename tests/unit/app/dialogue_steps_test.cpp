@@ -13,9 +13,9 @@ class DialogueSteps : public ::testing::Test {
 protected:
     DialogueSteps() {
         t.keyboard.enable_function_keys();
-        screen.set_colours(0, 11);
+        screen.set_colours(black_on_cyan);
         screen.clear();
-        screen.set_colours(15, 0);
+        screen.set_colours(white_on_black);
     }
     TestState t;
     ProgramState& state = t.state;
@@ -25,7 +25,7 @@ protected:
 TEST_F(DialogueSteps, ClearFieldBlanksInTheColoursInForce) {
     screen.move_to(22, 1);
     screen.write("XXXXXXXXXX");
-    screen.set_colours(0, 11);
+    screen.set_colours(black_on_cyan);
     clear_field(state, 22, 3, 5);
     EXPECT_EQ(screen.text(22, 1, 10), "XX     XXX");
     EXPECT_TRUE(span_has_colours(screen, 22, 3, 5, black_on_cyan));

@@ -19,7 +19,7 @@ namespace {
 class Dispatcher : public ::testing::Test {
 protected:
     Dispatcher() {
-        screen.set_colours(0, 11);
+        screen.set_colours(black_on_cyan);
         screen.clear();
         state.menu_row = 19;
         label_for_row(state);

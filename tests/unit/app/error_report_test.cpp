@@ -46,9 +46,9 @@ class ErrorReport : public ::testing::Test {
 protected:
     ErrorReport() {
         t.keyboard.enable_function_keys();
-        screen.set_colours(0, 11);
+        screen.set_colours(black_on_cyan);
         screen.clear();
-        screen.set_colours(15, 0);
+        screen.set_colours(white_on_black);
         screen.move_to(22, 1);
         screen.write(std::string(80, '#'));
         t.events.at(10, [this] { shown = screen; });
@@ -80,7 +80,7 @@ TEST_F(ErrorReport, LayoutOnRows22And23) {
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.code);
         TestState fresh;
-        fresh.screen.set_colours(0, 11);
+        fresh.screen.set_colours(black_on_cyan);
         fresh.screen.clear();
         fresh.screen.move_to(22, 1);
         fresh.screen.write(std::string(80, '#'));

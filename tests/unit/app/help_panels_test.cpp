@@ -50,11 +50,11 @@ class HelpPanel : public ::testing::Test {
 protected:
     HelpPanel() {
         t.keyboard.enable_function_keys();
-        screen.set_colours(0, 11);
+        screen.set_colours(black_on_cyan);
         screen.clear();
         state.settings = {"9600", "COM1"};
         draw_main_screen(state);
-        screen.set_colours(15, 0);
+        screen.set_colours(white_on_black);
     }
     TestState t;
     ProgramState& state = t.state;
@@ -67,7 +67,7 @@ TEST_F(HelpPanel, ShownAtColumn41UntilAKeyThenErased) {
         if (lines.empty()) continue;
         SCOPED_TRACE(entry.row);
         state.menu_row = entry.row;
-        screen.set_colours(15, 0);
+        screen.set_colours(white_on_black);
         const Millis start = t.events.now();
         TextScreen during;
         t.events.at(start + 10, [&] { during = screen; });

@@ -17,7 +17,7 @@ namespace {
 class MainMenu : public ::testing::Test {
 protected:
     MainMenu() {
-        screen.set_colours(0, 11);
+        screen.set_colours(black_on_cyan);
         screen.clear();
         state.menu_row = 19;
         label_for_row(state);

@@ -25,14 +25,11 @@ protected:
         state.settings = {"9600", "COM1"};
         state.cnc_line_settings = std::string("COM1:9600") + cnc_options;
         // The menu calls the operations with its highlight colours in force.
-        t.screen.set_colours(15, 0);
+        t.screen.set_colours(white_on_black);
     }
 
     Colours colours_at(int row, int column) const { return t.screen.at(row, column).colours; }
 };
-
-constexpr Colours normal{0, 11};
-constexpr Colours highlight{15, 0};
 
 TEST_F(SelectionTest, ChoosePortIgnoresEveryKeyButOneAndTwo) {
     std::string hint_while_waiting;
@@ -50,8 +47,8 @@ TEST_F(SelectionTest, ChoosePortRedrawsItsFieldInTheNormalColours) {
     t.events.type("1");
     choose_port(state);
     EXPECT_EQ(t.screen.text(19, 45, 30), "COM1" + std::string(26, ' '));
-    for (int column = 45; column <= 74; ++column) EXPECT_EQ(colours_at(19, column), normal) << column;
-    EXPECT_EQ(t.screen.colours(), normal);
+    for (int column = 45; column <= 74; ++column) EXPECT_EQ(colours_at(19, column), black_on_cyan) << column;
+    EXPECT_EQ(t.screen.colours(), black_on_cyan);
 }
 
 TEST_F(SelectionTest, ChoosePortWithoutASpeedWritesAnEmptyFirstLine) {
@@ -118,13 +115,13 @@ TEST_F(SelectionTest, ChooseSpeedShowsEachStepInTheHighlightColours) {
     });
     choose_speed(state);
     EXPECT_EQ(hint, "(barre espace et <─┘)");
-    EXPECT_EQ(hint_colours, highlight);
+    EXPECT_EQ(hint_colours, white_on_black);
     EXPECT_EQ(shown, (std::vector<std::string>{"300 ", "600 ", "600 "}));
     // Once chosen: the speed in the normal colours, the hint gone.
     EXPECT_EQ(t.screen.text(18, 45, 4), "2400");
-    EXPECT_EQ(colours_at(18, 45), normal);
+    EXPECT_EQ(colours_at(18, 45), black_on_cyan);
     EXPECT_EQ(t.screen.text(18, 55, 25), std::string(25, ' '));
-    for (int column = 55; column <= 79; ++column) EXPECT_EQ(colours_at(18, column), normal) << column;
+    for (int column = 55; column <= 79; ++column) EXPECT_EQ(colours_at(18, column), black_on_cyan) << column;
 }
 
 TEST_F(SelectionTest, ChooseSpeedWithoutAPortWritesAnEmptySecondLine) {

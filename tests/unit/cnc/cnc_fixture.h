@@ -23,7 +23,7 @@ protected:
     CncTest() {
         configure("9600", "COM1");
         t.keyboard.enable_function_keys();
-        t.screen.set_colours(15, 0);
+        t.screen.set_colours(white_on_black);
     }
 
     void configure(std::string speed, std::string port) {

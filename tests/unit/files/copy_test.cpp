@@ -16,7 +16,7 @@ class CopyTest : public FilesTest {
 protected:
     // The rows the interpreter wrote from (22, 30), as an operation leaves it.
     std::vector<std::string> copy(const std::string& line) {
-        t.screen.set_colours(0, 11);
+        t.screen.set_colours(black_on_cyan);
         t.screen.clear();
         t.screen.move_to(22, 30);
         EXPECT_EQ(failure_of([&] { run_command(t.state, line); }), std::nullopt) << line;

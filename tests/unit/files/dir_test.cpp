@@ -26,7 +26,7 @@ TEST_F(DirTest, ListsTheNamesWithoutExtensionInOrder) {
     dir.write("NOTE.", "x");  // stored as "NOTE.": it has a dot
     std::filesystem::create_directory("CN");
     std::filesystem::create_directory("OLD.D");
-    t.screen.set_colours(7, 0);
+    t.screen.set_colours(grey_on_black);
     t.screen.clear();
     run_command(t.state, "dir *./p");
     const auto rows = rows_of(t.screen);
@@ -37,7 +37,7 @@ TEST_F(DirTest, ListsTheNamesWithoutExtensionInOrder) {
     EXPECT_EQ(rows[4], "PROG2                  5");
     EXPECT_EQ(rows[5], "        3 fichier(s)              5 octets");
     EXPECT_EQ(rows[6], "");
-    EXPECT_EQ(t.screen.at(4, 1).colours, (Colours{7, 0}));
+    EXPECT_EQ(t.screen.at(4, 1).colours, grey_on_black);
     EXPECT_EQ(t.screen.cursor(), (Position{7, 1}));
 }
 

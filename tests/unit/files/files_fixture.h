@@ -82,7 +82,7 @@ protected:
         std::filesystem::create_directories(floppy('a'));
         std::filesystem::create_directories(floppy('b'));
         t.keyboard.enable_function_keys();
-        t.screen.set_colours(15, 0);
+        t.screen.set_colours(white_on_black);
     }
 
     // A stand-in program on PATH: a shell script that writes each of its

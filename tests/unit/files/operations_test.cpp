@@ -89,10 +89,10 @@ TEST_F(OperationsTest, ListingShowsTheProgramsThenWaitsForAKeyThatStaysForTheMen
         EXPECT_EQ(run(list_programs), std::nullopt);
         EXPECT_TRUE(shows(listing, listed)) << answer;
         EXPECT_FALSE(shows(listing, not_listed)) << answer;
-        EXPECT_EQ(listing.at(1, 1).colours, (Colours{7, 0}));
+        EXPECT_EQ(listing.at(1, 1).colours, grey_on_black);
         // Cleared in black on cyan, Enter left for the menu.
         EXPECT_EQ(rows_of(t.screen), std::vector<std::string>(25, ""));
-        EXPECT_EQ(t.screen.at(1, 1).colours, (Colours{0, 11}));
+        EXPECT_EQ(t.screen.at(1, 1).colours, black_on_cyan);
         EXPECT_EQ(t.keyboard.read(), keys::enter);
     }
 }
@@ -117,7 +117,7 @@ TEST_F(OperationsTest, LoadAndStoreCopyWithTheFloppyInTheDriveNamed) {
     answers({"  B  ", "PROG2"});
     EXPECT_EQ(run(store_to_floppy), std::nullopt);
     EXPECT_EQ(dir.read(".fixture/floppy-b/PROG2"), "to b");
-    EXPECT_EQ(t.screen.at(1, 1).colours, (Colours{0, 11}));
+    EXPECT_EQ(t.screen.at(1, 1).colours, black_on_cyan);
 }
 
 TEST_F(OperationsTest, TheDriveQuestionBlanksOnlyItsOwnFifteenColumns) {
@@ -127,7 +127,7 @@ TEST_F(OperationsTest, TheDriveQuestionBlanksOnlyItsOwnFifteenColumns) {
     EXPECT_EQ(run(store_to_floppy), std::nullopt);
     // The refused answer ran from column 53 to 71: what lies past column 55 stays.
     EXPECT_EQ(asked_again.text(8, 41, 31), "Lecteur A/B    DEFGHIJKLMNOPQRS");
-    EXPECT_EQ(asked_again.at(8, 41).colours, (Colours{15, 0}));
+    EXPECT_EQ(asked_again.at(8, 41).colours, white_on_black);
     EXPECT_EQ(file_prompt.text(8, 41, 39), "Fichier à transférer                   ");
 }
 
@@ -142,7 +142,7 @@ TEST_F(OperationsTest, PrintingCopiesTheFileToThePrinterAndPausesOneSecond) {
     EXPECT_EQ(run(print_file), std::nullopt);
     EXPECT_EQ(dir.read("printer.out"), "N10\r\n");
     EXPECT_EQ(message.text(22, 30, 29), "        1 fichier(s) copié(s)");
-    EXPECT_EQ(message.at(22, 1).colours, (Colours{0, 11}));
+    EXPECT_EQ(message.at(22, 1).colours, black_on_cyan);
     EXPECT_GE(t.events.now(), typed + 900);
 }
 
@@ -152,7 +152,7 @@ TEST_F(OperationsTest, EditingHandsTheNameToTheEditorWithoutAPause) {
     EXPECT_EQ(run(edit_program), std::nullopt);
     EXPECT_EQ(arguments_of("editeur"), std::vector<std::string>{"CN/PROG"});
     EXPECT_EQ(t.terminal.cursors, (std::vector<Position>{{12, 1}}));
-    EXPECT_EQ(t.screen.at(1, 1).colours, (Colours{0, 11}));
+    EXPECT_EQ(t.screen.at(1, 1).colours, black_on_cyan);
     answers({""});
     EXPECT_EQ(run(edit_program), std::nullopt);
     EXPECT_EQ(arguments_of("editeur"), std::vector<std::string>{});
@@ -164,7 +164,7 @@ TEST_F(OperationsTest, DosAccessRunsTheShellOnAClearedScreen) {
     EXPECT_EQ(run(dos_access), std::nullopt);
     EXPECT_EQ(arguments_of("shell"), std::vector<std::string>{});
     EXPECT_EQ(t.terminal.cursors, (std::vector<Position>{{1, 1}}));
-    EXPECT_EQ(t.screen.at(1, 1).colours, (Colours{0, 11}));
+    EXPECT_EQ(t.screen.at(1, 1).colours, black_on_cyan);
     EXPECT_EQ(t.terminal.taken_back, 1);
 }
 

@@ -21,7 +21,7 @@ protected:
     PcLinkTest() {
         t.state.settings = CommSettings{"4800", "COM1"};
         t.keyboard.enable_function_keys();
-        t.screen.set_colours(15, 0);
+        t.screen.set_colours(white_on_black);
     }
 
     std::optional<ErrorCode> run(void (*operation)(ProgramState&)) { return run_operation(t.state, operation); }

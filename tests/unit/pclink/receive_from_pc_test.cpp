@@ -59,7 +59,7 @@ TEST_F(ReceiveFromPc, StoresEveryLineUpToTheEndMarkWithCrLf) {
         TestState fresh;
         fresh.state.settings = CommSettings{"4800", "COM1"};
         fresh.keyboard.enable_function_keys();
-        fresh.screen.set_colours(15, 0);
+        fresh.screen.set_colours(white_on_black);
         fresh.events.type_at(0, "RECU\r");
         fresh.events.type_at(50, "t");
         Millis time = 200;

@@ -49,7 +49,7 @@ TEST_F(SendToPc, SendsEachLineWithCrThenTheEndMark) {
         TestState fresh;
         fresh.state.settings = CommSettings{"4800", "COM1"};
         fresh.keyboard.enable_function_keys();
-        fresh.screen.set_colours(15, 0);
+        fresh.screen.set_colours(white_on_black);
         case_dir.write("PROG", c.file);
         fresh.events.type_at(0, "PROG\r");
         fresh.events.type_at(50, "t");
@@ -154,7 +154,7 @@ TEST_F(SendToPc, AMissingFileIsReportedOnRow22) {
     dispatch_operation(send_to_pc);
 
     EXPECT_EQ(during_report.text(22, 10, 37), "(erreur N° 53 ) Fichier introuvable !");
-    EXPECT_EQ(during_report.at(22, 10).colours, (Colours{4, 7}));
+    EXPECT_EQ(during_report.at(22, 10).colours, red_on_grey);
 }
 
 struct NameCase {

@@ -45,7 +45,7 @@ TEST(TextScreen, FillingRow25DoesNotScrollButTheNextGlyphDoes) {
 
 TEST(TextScreen, ClearUsesColoursInForceAndHomesCursor) {
     TextScreen screen;
-    screen.set_colours(0, 11);
+    screen.set_colours(black_on_cyan);
     screen.move_to(10, 10);
     screen.clear();
     EXPECT_EQ(screen.cursor(), (Position{1, 1}));
@@ -79,12 +79,12 @@ struct Start {
 
 TextScreen screen_at(Start start) {
     TextScreen screen;
-    screen.set_colours(1, 2);
+    screen.set_colours({1, 2});
     for (int row = 1; row <= TextScreen::rows; ++row) {
         screen.move_to(row, 1);
         screen.write(std::string(1, static_cast<char>('a' + row)));  // to see scrolling
     }
-    screen.set_colours(15, 0);
+    screen.set_colours(white_on_black);
     screen.move_to(start.row, start.column);
     if (start.wrap_pending) screen.write_glyph(U'#');
     return screen;
