@@ -1,6 +1,7 @@
 #include "app/dialogue_steps.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/answer.h"
 #include "app/existence_probe.h"
@@ -21,15 +22,6 @@ Millis ticks_at(Millis time) { return time * tick_numerator / tick_denominator; 
 Millis time_of_tick(Millis tick) { return (tick * tick_denominator + tick_numerator - 1) / tick_numerator; }
 // Rounded: 18 ticks for 1 second, 55 for 3.
 Millis ticks_for(int seconds) { return (seconds * tick_numerator * 1000 + tick_denominator / 2) / tick_denominator; }
-
-// A key from the queue, waiting as long as needed. No step boundary: a typed
-// line holds F1 and F2 until Enter.
-Key wait_for_key(ProgramState& state) {
-    for (;;) {
-        if (auto key = state.keyboard.read()) return *key;
-        state.events.wait_until(forever);
-    }
-}
 
 // The echo of a typed line, drawn from where typing started. The echo goes on
 // at the start of the next row past column 80, and scrolls the screen when it
@@ -92,6 +84,24 @@ Key next_key(ProgramState& state) {
         }
         state.events.wait_until(forever);
     }
+}
+
+Key wait_for_key(ProgramState& state) {
+    for (;;) {
+        if (auto key = state.keyboard.read()) return *key;
+        state.events.wait_until(forever);
+    }
+}
+
+bool ctrl_c_typed(ProgramState& state) {
+    // A wait whose deadline has passed still takes the keys typed meanwhile.
+    state.events.wait_until(state.events.now());
+    std::vector<Key> typed;
+    while (auto key = state.keyboard.read()) typed.push_back(*key);
+    for (Key key : typed)
+        if (key == keys::ctrl_c) return true;
+    for (Key key : typed) state.keyboard.press(key);
+    return false;
 }
 
 void clear_field(ProgramState& state, int row, int column, int width) {

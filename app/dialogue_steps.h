@@ -13,6 +13,13 @@ void step_boundary(ProgramState& state);
 // One pass of a key-polling loop, as often as needed until a key is there: the
 // boundary, then a blocking wait. Returns the key taken from the queue.
 Key next_key(ProgramState& state);
+// The next key, waiting as long as needed, with no step boundary: while a line
+// is typed, or while a command runs with F1 and F2 as ordinary keys, they wait.
+Key wait_for_key(ProgramState& state);
+// Takes the keys typed so far: true when one of them is Ctrl+C, which stops
+// a command (the keys are then dropped, as the break key drops type-ahead);
+// otherwise they stay queued, in order.
+bool ctrl_c_typed(ProgramState& state);
 
 void clear_field(ProgramState& state, int row, int column, int width);
 // clear_field in the background colours (0/11), then white on black (15/0) in

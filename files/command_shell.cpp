@@ -9,10 +9,10 @@
 #include "files/copy_command.h"
 #include "files/dir_command.h"
 #include "files/editor.h"
-#include "files/interpreter_io.h"
 #include "platform/cp850.h"
 #include "platform/error_code.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ void run_interactive_shell(ProgramState& state) {
     InterpreterRun run(state);
     ChildRun child;
     {
-        TerminalHandOver hand_over(state);
+        TerminalHandOver hand_over(state.terminal, state.screen.cursor());
         child = run_child({interactive_interpreter()}, ChildOutput::terminal);
     }
     if (child.start != ChildStart::ran) throw Failure{start_failure(child.start)};

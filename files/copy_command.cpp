@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/program_state.h"
-#include "files/interpreter_io.h"
 #include "files/port_copy.h"
+#include "platform/cp850.h"
 #include "platform/dos_name.h"
 #include "platform/error_code.h"
 #include "platform/host_file.h"
@@ -101,7 +101,7 @@ void show_program_output(TextScreen& screen, std::string_view output) {
         const auto end = output.find('\n');
         std::string_view line = output.substr(0, end);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        write_glyphs(screen, outside_glyphs(line));
+        screen.write_glyphs(outside_glyphs(line));
         screen.new_line();
         output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
     }
@@ -135,7 +135,7 @@ std::optional<HostFile> open_source(ProgramState& state, const CopyCommand& comm
             state.screen.write_line(message_for(failure.code));
         } else {
             state.screen.write("Fichier introuvable - ");
-            write_glyphs(state.screen, outside_glyphs(command.source));
+            state.screen.write_glyphs(outside_glyphs(command.source));
             state.screen.new_line();
         }
         return std::nullopt;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogue_steps.h"
 #include "app/program_state.h"
-#include "files/interpreter_io.h"
 #include "platform/cp850.h"
 #include "platform/dos_name.h"
 #include "platform/error_code.h"
@@ -64,7 +64,7 @@ public:
 
     // False once the operator has stopped the listing.
     bool write_line(std::u32string_view glyphs) {
-        write_glyphs(state_.screen, glyphs);
+        state_.screen.write_glyphs(glyphs);
         state_.screen.new_line();
         rows_ += std::max<int>(1, static_cast<int>((glyphs.size() + TextScreen::columns - 1) / TextScreen::columns));
         if (!paged_ || rows_ < page_rows) return true;

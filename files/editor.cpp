@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "app/program_state.h"
-#include "files/interpreter_io.h"
 #include "platform/dos_name.h"
 #include "platform/error_code.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void run_editor(ProgramState& state, const EditCommand& command) {
     }
     ChildRun run;
     {
-        TerminalHandOver hand_over(state);
+        TerminalHandOver hand_over(state.terminal, state.screen.cursor());
         run = run_child(arguments, ChildOutput::terminal);
     }
     if (lacks_resources(run.start)) throw Failure{start_failure(run.start)};

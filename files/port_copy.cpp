@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/dialogue_steps.h"
 #include "app/program_state.h"
-#include "files/interpreter_io.h"
 #include "platform/host_file.h"
 
 namespace {

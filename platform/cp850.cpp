@@ -80,3 +80,10 @@ std::string encode_utf8(std::u32string_view text) {
     }
     return out;
 }
+
+std::u32string outside_glyphs(std::string_view bytes) {
+    std::u32string glyphs = decode_utf8(bytes);
+    for (char32_t& glyph : glyphs)
+        if (glyph < 0x20 || (glyph >= 0x7f && glyph < 0xa0)) glyph = cp850_glyph(static_cast<unsigned char>(glyph));
+    return glyphs;
+}

@@ -11,3 +11,8 @@ char32_t cp850_glyph(unsigned char byte);
 // that is not valid UTF-8 is taken as its code page 850 glyph.
 std::u32string decode_utf8(std::string_view text);
 std::string encode_utf8(std::u32string_view text);
+
+// Bytes from the disk (a file name, a program's output line) as glyphs: UTF-8
+// where it is valid, every other byte and every control character as its code
+// page 850 glyph, so that no name moves the cursor or reaches the terminal raw.
+std::u32string outside_glyphs(std::string_view bytes);

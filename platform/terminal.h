@@ -17,3 +17,16 @@ public:
     // underline of a typed line otherwise.
     virtual void show_insert_mode(bool insert) = 0;
 };
+
+// The real terminal belongs to a child program for the life of the object; the
+// child's output begins at the given cursor.
+class TerminalHandOver {
+public:
+    TerminalHandOver(Terminal& terminal, Position cursor) : terminal_(terminal) { terminal_.hand_over(cursor); }
+    ~TerminalHandOver() { terminal_.take_back(); }
+    TerminalHandOver(const TerminalHandOver&) = delete;
+    TerminalHandOver& operator=(const TerminalHandOver&) = delete;
+
+private:
+    Terminal& terminal_;
+};

@@ -87,6 +87,10 @@ void TextScreen::write_bytes(std::string_view bytes) {
     if (wrote) ++version_;
 }
 
+void TextScreen::write_glyphs(std::u32string_view glyphs) {
+    for (char32_t glyph : glyphs) write_glyph(glyph);
+}
+
 void TextScreen::write_glyph(char32_t glyph) {
     take_pending_wrap();
     cells_[index(row_, column_)] = Cell{glyph, colours_};

@@ -53,6 +53,7 @@ public:
     // and BEL, which shows nothing.
     void write_bytes(std::string_view bytes);
     void write_glyph(char32_t glyph);
+    void write_glyphs(std::u32string_view glyphs);
     void blanks(int count);
     // Every cell blank in the colours in force, cursor at (1, 1).
     void clear();
