@@ -35,8 +35,13 @@ class SendToCnc(num_peer.CncSession):
         self.name_and_t("PROG")
         self.navette.wait_for(NOTICE, 23, 17)
         self.assertEqual(self.peer.record(), b"%\r\n" + END_OF_PROGRAM)
-        # The opening, the copy writing through the port, the port taken back.
-        self.assertEqual(self.peer.speeds_at_open(), [4800, 4800, 4800])
+        # The opening, the copy writing through the port, the port taken back:
+        # each at the speed of config.dat. Openings close together may reach
+        # the peer as one status byte of the pseudo-terminal, so they are not
+        # counted.
+        speeds = self.peer.speeds_at_open()
+        self.assertTrue(speeds)
+        self.assertEqual(set(speeds), {4800}, speeds)
         self.wait_for_menu()
 
     def test_a_missing_file_is_reported_by_the_copy_and_the_end_still_goes_out(self):
