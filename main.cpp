@@ -15,16 +15,17 @@
 #else
 #include "platform/posix_serial_ports.h"
 #include "platform/real_events.h"
+#include "platform/serial_port_list.h"
 #include "platform/signals.h"
 #include "platform/terminal_backend.h"
 #endif
 
 namespace {
 
-constexpr const char* usage = "usage: navette [--help | --version]\n";
+constexpr const char* usage = "usage: navette [--help | --version | --ports]\n";
 
 constexpr const char* help_text =
-    "usage: navette [--help | --version]\n"
+    "usage: navette [--help | --version | --ports]\n"
     "\n"
     "NAVETTE: transferts de programmes C.N. par liaison série, en plein écran.\n"
     "Sans argument, le programme démarre sur son menu ; il lit et écrit\n"
@@ -32,10 +33,13 @@ constexpr const char* help_text =
     "\n"
     "  --help     affiche cette aide\n"
     "  --version  affiche la version\n"
+    "  --ports    liste les ports série de la machine et ceux de COM1 et COM2\n"
     "\n"
     "Environnement : NAVETTE_COM1, NAVETTE_COM2 (ports série), NAVETTE_DRIVE_A,\n"
     "NAVETTE_DRIVE_B, ... (lecteurs), NAVETTE_PRN (imprimante), COMSPEC, SHELL,\n"
-    "VISUAL, EDITOR.\n";
+    "VISUAL, EDITOR.\n"
+    "\n"
+    "Mode d'emploi complet : man navette (en français si LANG est fr_*, sinon en anglais).\n";
 
 // The program on the real machine. Everything it takes (the terminal, the
 // port, the files) is given back as the objects go out of scope, before the
@@ -75,6 +79,11 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("navette %s\n", NAVETTE_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--ports") == 0) {
+        std::fputs(describe_serial_ports(DeviceTree{}, com_device_path(1), com_device_path(2)).c_str(),
+                   stdout);
         return 0;
     }
     if (argc > 1) {
