@@ -39,7 +39,7 @@ constexpr const char* help_text =
     "NAVETTE_DRIVE_B, ... (lecteurs), NAVETTE_PRN (imprimante), COMSPEC, SHELL,\n"
     "VISUAL, EDITOR.\n"
     "\n"
-    "Mode d'emploi complet : man navette (en français si LANG est fr_*, sinon en anglais).\n";
+    "Le mode d'emploi : man navette (en français si LANG est fr_*, sinon en anglais).\n";
 
 // The program on the real machine. Everything it takes (the terminal, the
 // port, the files) is given back as the objects go out of scope, before the
