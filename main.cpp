@@ -7,6 +7,7 @@
 #include "platform/error_code.h"
 #include "platform/keyboard.h"
 #include "platform/outcome.h"
+#include "platform/serial_port_list.h"
 #include "platform/text_screen.h"
 #ifdef _WIN32
 #include "platform/win_com_ports.h"
@@ -15,7 +16,6 @@
 #else
 #include "platform/posix_serial_ports.h"
 #include "platform/real_events.h"
-#include "platform/serial_port_list.h"
 #include "platform/signals.h"
 #include "platform/terminal_backend.h"
 #endif

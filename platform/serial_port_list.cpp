@@ -146,7 +146,13 @@ std::string describe_serial_ports(const DeviceTree& tree, const std::string& com
         description_width = std::max(description_width, port.description.size());
     }
     std::string text;
-    if (ports.empty()) {
+    std::error_code error;
+    if (!fs::is_directory(tree.sys / "class" / "tty", error)) {
+        // No sysfs: a container without /sys, or Windows, which lists its
+        // ports elsewhere.
+        text += "La liste des ports série n'est pas lisible ici (pas de /sys/class/tty ; sous Windows :\n"
+                "Gestionnaire de périphériques, Ports (COM et LPT)).\n";
+    } else if (ports.empty()) {
         text += "Aucun port série sur cette machine.\n";
     } else {
         text += "Ports série de cette machine :\n";

@@ -217,6 +217,14 @@ TEST(DescribeSerialPorts, BothComPortsOnOneDeviceAreMarkedOnItsLine) {
               std::string::npos);
 }
 
+TEST(DescribeSerialPorts, WithoutSysfsItSaysTheListCannotBeRead) {
+    TempDir empty;
+    const std::string text =
+        describe_serial_ports(DeviceTree{empty.path() / "sys", empty.path() / "dev"}, "/dev/ttyS0", "/dev/ttyS1");
+    EXPECT_EQ(text.rfind("La liste des ports série n'est pas lisible ici (pas de /sys/class/tty", 0), 0u) << text;
+    EXPECT_NE(text.find("COM1 : /dev/ttyS0"), std::string::npos) << text;
+}
+
 TEST(DescribeSerialPorts, AMachineWithoutPortsSaysSoAndStillShowsHow) {
     FakeMachine machine;
     machine.add_virtual("tty1");
