@@ -5,18 +5,15 @@
 
 #include "app/program_state.h"
 #include "platform/error_code.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/fake_events.h"
 
 // Runs an operation up to what it throws: the code of a failure (everything
 // then closed, as the general handler does), or nothing when it ran to its end.
 inline std::optional<ErrorCode> run_operation(ProgramState& state, void (*operation)(ProgramState&)) {
-    try {
-        operation(state);
-    } catch (const Failure& failure) {
-        state.close_everything();
-        return failure.code;
-    }
-    return std::nullopt;
+    const std::optional<ErrorCode> failure = failure_of([&] { operation(state); });
+    if (failure) state.close_everything();
+    return failure;
 }
 
 // Copies of the whole screen model taken at times of the timeline, for what an

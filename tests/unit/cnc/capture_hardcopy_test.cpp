@@ -1,8 +1,8 @@
-#include <cstdlib>
 #include <string>
 
 #include "app/operations.h"
 #include "platform/outcome.h"
+#include "tests/support/scoped_env.h"
 #include "tests/unit/cnc/cnc_fixture.h"
 
 namespace {
@@ -95,7 +95,7 @@ TEST_F(CaptureHardcopy, TheStatusLineComesWithTheFirstCompleteBlock) {
 
 TEST_F(CaptureHardcopy, OPrintsTheStoredFileAfterT) {
     const std::string printer = (dir.path() / "printer").string();
-    setenv("NAVETTE_PRN", printer.c_str(), 1);
+    ScopedEnv printer_file("NAVETTE_PRN", printer);
     const std::string data = hardcopy();
     name_and_start();
     send_in_pieces(20, data);
@@ -104,7 +104,6 @@ TEST_F(CaptureHardcopy, OPrintsTheStoredFileAfterT) {
     t.events.press_at(210, {Key::of('x'), t_key});
 
     EXPECT_EQ(run(capture_hardcopy), std::nullopt);
-    unsetenv("NAVETTE_PRN");
     EXPECT_EQ(instruction, row_of(printer_instruction));
     EXPECT_TRUE(same_bytes(dir.read("printer"), stored(data)));
     // The common end: a second's pause.

@@ -7,20 +7,10 @@
 #include <vector>
 
 #include "platform/error_code.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-template <typename F>
-ErrorCode failure_of(F&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.code;
-    }
-    ADD_FAILURE() << "no failure";
-    return ErrorCode{};
-}
 
 std::vector<std::string> all_lines(const std::string& bytes) {
     TempDir dir;

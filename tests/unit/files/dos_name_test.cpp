@@ -6,37 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/failure_of.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// Sets or removes an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-ErrorCode failure_of(std::string_view name) {
-    try {
-        host_path(name);
-    } catch (const Failure& failure) {
-        return failure.code;
-    }
-    ADD_FAILURE() << "no failure for " << name;
-    return ErrorCode{};
-}
 
 struct PathCase {
     const char* dos_name;
@@ -46,7 +20,7 @@ struct PathCase {
 TEST(HostPath, MapsSeparatorsFinalDotAndDrives) {
     ScopedEnv a("NAVETTE_DRIVE_A", "/tmp/floppy-a");
     ScopedEnv b("NAVETTE_DRIVE_B", "/tmp/floppy-b/");
-    ScopedEnv c("NAVETTE_DRIVE_C", nullptr);
+    ScopedEnv c("NAVETTE_DRIVE_C", std::nullopt);
     const PathCase cases[] = {
         {"PROG1", "PROG1"},
         {"PROG.", "PROG"},
@@ -73,16 +47,16 @@ TEST(HostPath, MapsSeparatorsFinalDotAndDrives) {
 }
 
 TEST(HostPath, DefaultDrivesWhenNoVariableIsSet) {
-    ScopedEnv a("NAVETTE_DRIVE_A", nullptr);
+    ScopedEnv a("NAVETTE_DRIVE_A", std::nullopt);
     ScopedEnv b("NAVETTE_DRIVE_B", "");
     EXPECT_EQ(host_path("A:PROG"), "/media/floppy0/PROG");
     EXPECT_EQ(host_path("b:PROG"), "/media/floppy1/PROG");
 }
 
 TEST(HostPath, OtherDriveLettersAreNotReadyUnlessMapped) {
-    ScopedEnv d("NAVETTE_DRIVE_D", nullptr);
-    EXPECT_EQ(failure_of("D:PROG"), ErrorCode::disk_not_ready);
-    EXPECT_EQ(failure_of("z:"), ErrorCode::disk_not_ready);
+    ScopedEnv d("NAVETTE_DRIVE_D", std::nullopt);
+    EXPECT_EQ(failure_of([&] { host_path("D:PROG"); }), ErrorCode::disk_not_ready);
+    EXPECT_EQ(failure_of([&] { host_path("z:"); }), ErrorCode::disk_not_ready);
     ScopedEnv mapped("NAVETTE_DRIVE_D", "/srv/cn");
     EXPECT_EQ(host_path("d:\\P1"), "/srv/cn/P1");
 }
@@ -105,7 +79,7 @@ TEST(HostPath, RefusesEmptyNamesAndCharactersDosCannotHold) {
         {"A\x1b[2J", ErrorCode::bad_file_name},
         {"A\x7f", ErrorCode::bad_file_name},
     };
-    for (const auto& [name, code] : cases) EXPECT_EQ(failure_of(name), code) << name;
+    for (const auto& [name, code] : cases) EXPECT_EQ(failure_of([&] { host_path(name); }), code) << name;
 }
 
 TEST(ErrnoMap, GivesTheProgramsFailureNumbers) {

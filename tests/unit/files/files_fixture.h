@@ -16,39 +16,11 @@
 
 #include "app/program_state.h"
 #include "platform/error_code.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/operation_runner.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_state.h"
-
-// Sets or removes an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-// The code of the Failure the action throws, or nothing.
-inline std::optional<ErrorCode> failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.code;
-    }
-    return std::nullopt;
-}
 
 // Every row of a screen, trailing blanks dropped.
 inline std::vector<std::string> rows_of(const TextScreen& screen) {

@@ -17,21 +17,13 @@
 #include "platform/posix_serial_ports.h"
 #include "serial/serial_channel.h"
 #include "tests/support/condition_events.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/pty_peer.h"
 
 namespace {
 
 // Every wait of a test ends within this.
 constexpr Millis test_limit = 10000;
-
-std::optional<int> failure_of(auto&& step) {
-    try {
-        step();
-    } catch (const Failure& failure) {
-        return number_of(failure.code);
-    }
-    return std::nullopt;
-}
 
 // The line as another program sees it.
 termios line_of(const std::string& path) {
@@ -154,20 +146,20 @@ TEST_F(TtyTest, ClosingAnAsciiOutputChannelSendsCtrlZ) {
 TEST_F(TtyTest, APortHeldByAnotherProgramIs55) {
     int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), 55);
+    EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), ErrorCode::file_already_open);
     EXPECT_FALSE(channel.is_open());
     ::close(other);
     channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input);
     SerialChannel second{ports, events, keyboard};
-    EXPECT_EQ(failure_of([&] { second.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), 55);
+    EXPECT_EQ(failure_of([&] { second.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), ErrorCode::file_already_open);
 }
 
 TEST_F(TtyTest, AMissingOrForeignDeviceIs68) {
     std::filesystem::path file = std::filesystem::temp_directory_path() / "navette-not-a-tty";
     { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
-    const std::pair<std::string, int> cases[] = {
-        {"/nonexistent/navette-port", 68},
-        {file.string(), 68},  // a regular file is no serial line
+    const std::pair<std::string, ErrorCode> cases[] = {
+        {"/nonexistent/navette-port", ErrorCode::device_unavailable},
+        {file.string(), ErrorCode::device_unavailable},  // a regular file is no serial line
     };
     for (const auto& [path, code] : cases) {
         setenv("NAVETTE_COM1", path.c_str(), 1);
@@ -176,13 +168,13 @@ TEST_F(TtyTest, AMissingOrForeignDeviceIs68) {
     if (geteuid() != 0) {
         std::filesystem::permissions(file, std::filesystem::perms::none);
         setenv("NAVETTE_COM1", file.c_str(), 1);
-        EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), 70);
+        EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), ErrorCode::permission_denied);
     }
     std::filesystem::remove(file);
 }
 
 TEST_F(TtyTest, AnUnusableSpeedGivesThePortBack) {
-    EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:14400,n,8,1,rs,ds0", Direction::input); }), 64);
+    EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:14400,n,8,1,rs,ds0", Direction::input); }), ErrorCode::bad_file_name);
     int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     ::close(other);
@@ -193,8 +185,8 @@ TEST_F(TtyTest, APeerThatHangsUpIsALineErrorNotAHang) {
     pty.send("AB");
     EXPECT_EQ(channel.read_bytes(2), "AB");
     pty.close_master();
-    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 57);
-    EXPECT_EQ(failure_of([&] { channel.write_text("x"); }), 57);
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), ErrorCode::device_io_error);
+    EXPECT_EQ(failure_of([&] { channel.write_text("x"); }), ErrorCode::device_io_error);
     EXPECT_EQ(failure_of([&] { channel.close_channel(true); }), std::nullopt);
     EXPECT_FALSE(channel.is_open());
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/outcome.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/test_state.h"
 
 using namespace std::string_literals;
@@ -13,15 +14,6 @@ namespace {
 
 constexpr const char* cnc_text = "COM1:9600,e,7,1,asc,rb16384,rs,cs100,cd100,ds100";
 constexpr const char* hardcopy_text = "COM1:9600,n,8,1,rb16384,rs,cs100,cd100,ds100";
-
-std::optional<int> failure_of(auto&& step) {
-    try {
-        step();
-    } catch (const Failure& failure) {
-        return number_of(failure.code);
-    }
-    return std::nullopt;
-}
 
 class ChannelTest : public ::testing::Test {
 protected:
@@ -36,17 +28,17 @@ protected:
 
 struct OpenCase {
     const char* text;
-    int code;
+    ErrorCode code;
 };
 
 TEST_F(ChannelTest, OpenRefusesBadTexts) {
     const OpenCase cases[] = {
-        {"", 52},
-        {":9600,n,8,1,asc,rb16384,rs,cs100,cd100,ds100", 64},  // no port chosen
-        {"COM3:9600", 64},
-        {"COM1:14400,n,8,1", 64},
-        {"COM1:9600,e,8,1", 64},
-        {"COM1:9600,x", 64},
+        {"", ErrorCode::bad_file_name_or_number},
+        {":9600,n,8,1,asc,rb16384,rs,cs100,cd100,ds100", ErrorCode::bad_file_name},  // no port chosen
+        {"COM3:9600", ErrorCode::bad_file_name},
+        {"COM1:14400,n,8,1", ErrorCode::bad_file_name},
+        {"COM1:9600,e,8,1", ErrorCode::bad_file_name},
+        {"COM1:9600,x", ErrorCode::bad_file_name},
     };
     for (auto [text, code] : cases) {
         EXPECT_EQ(failure_of([&] { open(text); }), code) << text;
@@ -73,16 +65,16 @@ TEST_F(ChannelTest, RtsIsRaisedWithoutRs) {
 
 TEST_F(ChannelTest, ASecondOpenOfAnOpenChannelIs55) {
     open(cnc_text);
-    EXPECT_EQ(failure_of([&] { open("COM1:9600,x"); }), 55);  // busy before the text is parsed
+    EXPECT_EQ(failure_of([&] { open("COM1:9600,x"); }), ErrorCode::file_already_open);  // busy before the text is parsed
     EXPECT_TRUE(channel.is_open());
 }
 
 TEST_F(ChannelTest, SpeedAndParityAreCheckedAfterThePortIsFound) {
     com1.fail_open(ErrorCode::device_unavailable);
-    EXPECT_EQ(failure_of([&] { open("COM1:14400"); }), 68);
-    EXPECT_EQ(failure_of([&] { open("COM1:9600,q"); }), 64);  // a malformed text comes first
+    EXPECT_EQ(failure_of([&] { open("COM1:14400"); }), ErrorCode::device_unavailable);
+    EXPECT_EQ(failure_of([&] { open("COM1:9600,q"); }), ErrorCode::bad_file_name);  // a malformed text comes first
     com1.fail_open(ErrorCode::file_already_open);
-    EXPECT_EQ(failure_of([&] { open("COM1:9600,e,8"); }), 55);
+    EXPECT_EQ(failure_of([&] { open("COM1:9600,e,8"); }), ErrorCode::file_already_open);
 }
 
 TEST_F(ChannelTest, ABusyOrMissingPortLeavesTheChannelClosed) {
@@ -90,7 +82,7 @@ TEST_F(ChannelTest, ABusyOrMissingPortLeavesTheChannelClosed) {
                                ErrorCode::permission_denied};
     for (ErrorCode code : codes) {
         com1.fail_open(code);
-        EXPECT_EQ(failure_of([&] { open(cnc_text); }), number_of(code));
+        EXPECT_EQ(failure_of([&] { open(cnc_text); }), code);
         EXPECT_FALSE(channel.is_open());
     }
     com1.fail_open(std::nullopt);
@@ -100,7 +92,7 @@ TEST_F(ChannelTest, ABusyOrMissingPortLeavesTheChannelClosed) {
 
 TEST_F(ChannelTest, OpenWaitsForDsrAndDcdThenTimesOut) {
     com1.set_lines({.cts = true, .dsr = false, .dcd = true});
-    EXPECT_EQ(failure_of([&] { open(cnc_text); }), 24);
+    EXPECT_EQ(failure_of([&] { open(cnc_text); }), ErrorCode::device_timeout);
     EXPECT_EQ(t.events.now(), 1000);  // 10 x the larger of 100 and 100
     EXPECT_FALSE(channel.is_open());
     EXPECT_FALSE(com1.is_open());
@@ -130,7 +122,7 @@ TEST_F(ChannelTest, ReadLineOfTheSerialLine) {
     EXPECT_EQ(channel.read_line(), "\nC");
     EXPECT_TRUE(channel.at_end());
     EXPECT_TRUE(channel.at_end());
-    EXPECT_EQ(failure_of([&] { channel.read_line(); }), 62);
+    EXPECT_EQ(failure_of([&] { channel.read_line(); }), ErrorCode::input_past_end);
 }
 
 struct LineCase {
@@ -182,16 +174,16 @@ TEST_F(ChannelTest, AnErrorIsReportedAfterTheBytesThatCameBeforeIt) {
     com1.send_faulty('E', Fault::framing);
     com1.send("\r");
     EXPECT_EQ(failure_of([&] { EXPECT_EQ(channel.read_line(), "CD"); }), std::nullopt);
-    EXPECT_EQ(failure_of([&] { channel.read_line(); }), 57);
+    EXPECT_EQ(failure_of([&] { channel.read_line(); }), ErrorCode::device_io_error);
     EXPECT_EQ(channel.read_line(), "\xc5");  // the faulty byte stays, its high bit set
 }
 
 TEST_F(ChannelTest, ReadBytesStopsAtCtrlZInAscii) {
     open(cnc_text);
     com1.send("AB\x1a" "CD");
-    EXPECT_EQ(failure_of([&] { channel.read_bytes(3); }), 62);
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(3); }), ErrorCode::input_past_end);
     EXPECT_TRUE(channel.at_end());
-    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 62);
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), ErrorCode::input_past_end);
 }
 
 TEST_F(ChannelTest, ReadBytesInBinaryTakesEveryValue) {
@@ -252,7 +244,7 @@ TEST_F(ChannelTest, LineErrorComesBeforeOverflowAndBothClear) {
     open("COM1:9600,n,8,1,rb4,rs,cs100,cd100,ds100");
     com1.send("abcdef");  // two bytes dropped on a 4-byte ring
     com1.send_faulty('g', Fault::framing);
-    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 57);
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), ErrorCode::device_io_error);
     EXPECT_EQ(channel.read_bytes(4), "abcd");  // the bytes stay
     EXPECT_TRUE(channel.at_end());
 }
@@ -261,23 +253,23 @@ TEST_F(ChannelTest, OverflowIsReportedOnceAtTheNextRead) {
     open("COM1:9600,n,8,1,rb4,rs,cs100,cd100,ds100");
     com1.send("abcdef");
     EXPECT_EQ(channel.bytes_waiting(), 4u);
-    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 69);
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), ErrorCode::buffer_overflow);
     EXPECT_EQ(channel.read_bytes(4), "abcd");
 }
 
 struct FaultCase {
     const char* text;
     Fault fault;
-    std::optional<int> code;
+    std::optional<ErrorCode> code;
     char stored;
 };
 
 TEST_F(ChannelTest, ReceiverErrors) {
     const FaultCase cases[] = {
-        {"COM1:9600,e,7,1,rs", Fault::framing, 57, static_cast<char>('a' | 0x80)},
-        {"COM1:9600,e,7,1,rs", Fault::brk, 57, static_cast<char>(0x80)},
+        {"COM1:9600,e,7,1,rs", Fault::framing, ErrorCode::device_io_error, static_cast<char>('a' | 0x80)},
+        {"COM1:9600,e,7,1,rs", Fault::brk, ErrorCode::device_io_error, static_cast<char>(0x80)},
         {"COM1:9600,e,7,1,rs", Fault::parity, std::nullopt, 'a'},       // ignored without "pe"
-        {"COM1:9600,e,7,1,rs,pe", Fault::parity, 57, static_cast<char>('a' | 0x80)},
+        {"COM1:9600,e,7,1,rs,pe", Fault::parity, ErrorCode::device_io_error, static_cast<char>('a' | 0x80)},
         {"COM1:9600,n,8,1,rs,pe", Fault::parity, std::nullopt, 'a'},    // no parity bit
     };
     for (auto [text, fault, code, stored] : cases) {
@@ -296,8 +288,8 @@ TEST_F(ChannelTest, ReceiverErrors) {
 TEST_F(ChannelTest, AHangUpEndsAWaitingReadWithALineError) {
     open(hardcopy_text);
     com1.hang_up_at(300);
-    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 57);
-    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), 57);  // and stays so
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), ErrorCode::device_io_error);
+    EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), ErrorCode::device_io_error);  // and stays so
 }
 
 // --- writing
@@ -374,7 +366,7 @@ TEST_F(ChannelTest, WriteLineWithLfEndsWithCrLf) {
 TEST_F(ChannelTest, AWriteWaitsForAWatchedLineThenTimesOut) {
     open(cnc_text, Direction::output);
     com1.set_lines({.cts = true, .dsr = true, .dcd = false});
-    EXPECT_EQ(failure_of([&] { channel.write_text("A"); }), 24);
+    EXPECT_EQ(failure_of([&] { channel.write_text("A"); }), ErrorCode::device_timeout);
     EXPECT_EQ(t.events.now(), 100);
     EXPECT_EQ(com1.transmitted(), "");
 }
@@ -389,11 +381,11 @@ TEST_F(ChannelTest, AWriteGoesOnWhenTheLineComesBackInTime) {
 }
 
 TEST_F(ChannelTest, CtsIsUnwatchedWithRsAloneAndWatchedWithCs) {
-    const std::pair<const char*, std::optional<int>> cases[] = {
+    const std::pair<const char*, std::optional<ErrorCode>> cases[] = {
         {"COM1:9600,n,8,1,rs,ds0", std::nullopt},
-        {"COM1:9600,n,8,1,rs,cs100,ds0", 24},
-        {"COM1:9600,n,8,1,cs100,rs,ds0", 24},
-        {"COM1:9600,n,8,1,ds0", 24},  // CTS watched by default, 1000 ms
+        {"COM1:9600,n,8,1,rs,cs100,ds0", ErrorCode::device_timeout},
+        {"COM1:9600,n,8,1,cs100,rs,ds0", ErrorCode::device_timeout},
+        {"COM1:9600,n,8,1,ds0", ErrorCode::device_timeout},  // CTS watched by default, 1000 ms
     };
     for (auto [text, code] : cases) {
         TestState local;
@@ -415,7 +407,7 @@ TEST_F(ChannelTest, TransmitHoldKeepsBytesUntilTheLinesAreBack) {
 TEST_F(ChannelTest, AStuckTransmitterIsATimeOutNotAHang) {
     open("COM1:9600,n,8,1,rs,tb4,ds0", Direction::output);
     com1.stop_transmitter(true);
-    EXPECT_EQ(failure_of([&] { channel.write_text("0123456789"); }), 24);
+    EXPECT_EQ(failure_of([&] { channel.write_text("0123456789"); }), ErrorCode::device_timeout);
 }
 
 // --- closing
@@ -441,7 +433,7 @@ TEST_F(ChannelTest, ClosingSendsCtrlZOnlyOnAnAsciiOutputChannel) {
 TEST_F(ChannelTest, ACtrlZThatCannotGoOutIs24AfterThePortIsGivenBack) {
     open(cnc_text, Direction::output);
     com1.set_lines({.cts = false, .dsr = true, .dcd = true});
-    EXPECT_EQ(failure_of([&] { channel.close_channel(); }), 24);
+    EXPECT_EQ(failure_of([&] { channel.close_channel(); }), ErrorCode::device_timeout);
     EXPECT_FALSE(channel.is_open());
     EXPECT_FALSE(com1.is_open());
 }
@@ -509,15 +501,15 @@ TEST_F(ChannelTest, AFailedResumeIsALineErrorAtTheNextUse) {
     channel.suspend_ports();
     com1.fail_resume(true);
     EXPECT_EQ(failure_of([&] { channel.resume_ports(); }), std::nullopt);
-    EXPECT_EQ(failure_of([&] { channel.write_line("X"); }), 57);
-    EXPECT_EQ(failure_of([&] { channel.read_line(); }), 57);
+    EXPECT_EQ(failure_of([&] { channel.write_line("X"); }), ErrorCode::device_io_error);
+    EXPECT_EQ(failure_of([&] { channel.read_line(); }), ErrorCode::device_io_error);
     EXPECT_EQ(failure_of([&] { channel.close_channel(); }), std::nullopt);
     EXPECT_FALSE(channel.is_open());
 }
 
 TEST_F(ChannelTest, AClosedChannelIsABadFileNumber) {
-    EXPECT_EQ(failure_of([&] { channel.read_line(); }), 52);
-    EXPECT_EQ(failure_of([&] { channel.write_text("x"); }), 52);
+    EXPECT_EQ(failure_of([&] { channel.read_line(); }), ErrorCode::bad_file_name_or_number);
+    EXPECT_EQ(failure_of([&] { channel.write_text("x"); }), ErrorCode::bad_file_name_or_number);
     EXPECT_EQ(failure_of([&] { channel.close_channel(); }), std::nullopt);
 }
 

@@ -6,17 +6,9 @@
 
 #include "platform/error_code.h"
 #include "serial/settings_text.h"
+#include "tests/support/failure_of.h"
 
 namespace {
-
-std::optional<int> failure_of(auto&& step) {
-    try {
-        step();
-    } catch (const Failure& failure) {
-        return number_of(failure.code);
-    }
-    return std::nullopt;
-}
 
 LineSettings with(auto&& change) {
     LineSettings settings;
@@ -140,41 +132,41 @@ TEST(SettingsText, FieldsOptionsAndDefaults) {
 
 struct ErrorCase {
     const char* text;
-    int code;
+    ErrorCode code;
 };
 
 TEST(SettingsText, InvalidTexts) {
     const ErrorCase cases[] = {
-        {"", 52},
-        {":9600,e,7,1,asc", 64},  // built from an empty port name
-        {"COM3:9600", 64},
-        {"COM1", 64},
-        {"COM1;9600", 64},
-        {" COM1:", 64},
-        {"COM 1:", 64},
-        {"LPT1:", 64},
-        {"COM1:96x0", 64},
-        {"COM1:65536", 64},
-        {"COM1:300,x", 64},
-        {"COM1:300,ee", 64},
-        {"COM1:300,e,4", 64},
-        {"COM1:300,e,9", 64},
-        {"COM1:300,e,77", 64},
-        {"COM1:300,e,7,3", 64},
-        {"COM1:300,e,7,0", 64},
-        {"COM1:300,e,7,1,zz", 64},
-        {"COM1:300,e,7,1,r", 64},
-        {"COM1:300,e,7,1,rsx", 64},
-        {"COM1:300,e,7,1,lf1", 64},
-        {"COM1:300,e,7,1,pe0", 64},
-        {"COM1:300,e,7,1,ascii", 64},
-        {"COM1:300,e,7,1,cs1x", 64},
-        {"COM1:300,e,7,1,cs65536", 64},
-        {"COM1:300,e,7,1,rb-1", 64},
-        {"COM1:300,e,7,1,asc,asc", 64},
-        {"COM1:300,e,7,1,bin,asc", 64},
-        {"COM1:300,e,7,1,bin,bin", 64},
-        {"COM1:300,e,7,1,asc,rs,bin", 64},
+        {"", ErrorCode::bad_file_name_or_number},
+        {":9600,e,7,1,asc", ErrorCode::bad_file_name},  // built from an empty port name
+        {"COM3:9600", ErrorCode::bad_file_name},
+        {"COM1", ErrorCode::bad_file_name},
+        {"COM1;9600", ErrorCode::bad_file_name},
+        {" COM1:", ErrorCode::bad_file_name},
+        {"COM 1:", ErrorCode::bad_file_name},
+        {"LPT1:", ErrorCode::bad_file_name},
+        {"COM1:96x0", ErrorCode::bad_file_name},
+        {"COM1:65536", ErrorCode::bad_file_name},
+        {"COM1:300,x", ErrorCode::bad_file_name},
+        {"COM1:300,ee", ErrorCode::bad_file_name},
+        {"COM1:300,e,4", ErrorCode::bad_file_name},
+        {"COM1:300,e,9", ErrorCode::bad_file_name},
+        {"COM1:300,e,77", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,3", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,0", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,zz", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,r", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,rsx", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,lf1", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,pe0", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,ascii", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,cs1x", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,cs65536", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,rb-1", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,asc,asc", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,bin,asc", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,bin,bin", ErrorCode::bad_file_name},
+        {"COM1:300,e,7,1,asc,rs,bin", ErrorCode::bad_file_name},
     };
     for (auto [text, code] : cases) EXPECT_EQ(failure_of([&] { parse_settings(text); }), code) << text;
 }
@@ -182,8 +174,8 @@ TEST(SettingsText, InvalidTexts) {
 TEST(SettingsText, ThePortComesFirst) {
     EXPECT_EQ(settings_port("COM2:nonsense"), 2);
     EXPECT_EQ(settings_port("cOm1:"), 1);
-    EXPECT_EQ(failure_of([] { settings_port(""); }), 52);
-    EXPECT_EQ(failure_of([] { settings_port("COM1"); }), 64);
+    EXPECT_EQ(failure_of([] { settings_port(""); }), ErrorCode::bad_file_name_or_number);
+    EXPECT_EQ(failure_of([] { settings_port("COM1"); }), ErrorCode::bad_file_name);
 }
 
 struct UsableCase {
