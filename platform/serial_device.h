@@ -4,9 +4,10 @@
 // a real tty or pseudo-terminal, the simulated one runs on a test's clock.
 //
 // The device owns the receive and transmit rings and moves bytes between them
-// and the line on its own (an I/O thread, or the test's timeline). Nothing here
-// waits: the channel waits on Events, which the device notifies whenever bytes,
-// room or modem lines change.
+// and the line on its own (an I/O thread, or the test's timeline), however
+// slowly the line takes them and whether or not the device says it has room.
+// Nothing here waits: the channel waits on Events, which the device notifies
+// whenever bytes, room or watched modem lines change.
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -60,9 +61,14 @@ public:
     // Bytes not yet on the line: the ring plus what the driver still holds.
     virtual std::size_t transmit_pending() const = 0;
 
-    // The last seen state of CTS, DSR and DCD. A device without modem lines (a
+    // The state of CTS, DSR and DCD. A device without modem lines (a
     // pseudo-terminal) is a null-modem cable: every line on.
     virtual ModemLines modem_lines() const = 0;
+    // Whether the program waits on the modem lines (the opening's DSR and DCD
+    // wait, a write held by a line, a command's copy): while it does, or while
+    // bytes wait to go, a change of the lines notifies Events. Otherwise the
+    // device need not look at them on its own: an idle port costs nothing.
+    virtual void watch_lines(bool on) = 0;
     // The device went away (a USB adapter pulled, the peer hung up).
     virtual bool hung_up() const = 0;
 };

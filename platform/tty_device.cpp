@@ -13,11 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/retry_timer.h"
 #include "platform/termios_settings.h"
 
 namespace {
 
-// How often the modem lines and the driver's queues are looked at while they matter.
+// How often the modem lines and the driver's output queue are looked at while they matter.
 constexpr int watch_interval_ms = 10;
 // How long, and up to how many bytes, a pseudo-terminal's writes are gathered.
 constexpr int gather_ms = 1;
@@ -104,8 +105,10 @@ std::optional<ErrorCode> TtyDevice::program_and_start() {
     serial_icounter_struct counts{};
     has_icount_ = ioctl(fd_, TIOCGICOUNT, &counts) == 0;
     lost_by_driver_ = has_icount_ ? static_cast<unsigned long>(counts.overrun + counts.buf_overrun) : 0;
+    // A pseudo-terminal's output queue is always empty to the asker: only a
+    // real port's is worth a look.
     int queued = 0;
-    has_output_queue_ = ioctl(fd_, TIOCOUTQ, &queued) == 0;
+    has_output_queue_ = has_modem_lines_ && ioctl(fd_, TIOCOUTQ, &queued) == 0;
     {
         std::lock_guard lock(mutex_);
         // A pseudo-terminal's line has neither a speed nor a handshake to
@@ -230,8 +233,17 @@ std::size_t TtyDevice::received() const {
 }
 
 ReceiveErrors TtyDevice::take_errors() {
+    // The driver's count of lost bytes is looked at when the program reads,
+    // the one moment it matters, rather than on a timer.
+    bool lost = false;
+    serial_icounter_struct counts{};
+    if (has_icount_ && ioctl(fd_, TIOCGICOUNT, &counts) == 0) {
+        auto now_lost = static_cast<unsigned long>(counts.overrun + counts.buf_overrun);
+        lost = std::exchange(lost_by_driver_, now_lost) != now_lost;
+    }
     std::lock_guard lock(mutex_);
     ReceiveErrors errors = std::exchange(errors_, {});
+    errors.overflow = errors.overflow || lost;
     if (hung_up_) errors.line_error = true;
     return errors;
 }
@@ -262,7 +274,14 @@ ModemLines TtyDevice::modem_lines() const {
     // A null-modem cable's lines are on until the device goes away.
     if (!has_modem_lines_) return hung_up_ ? ModemLines{false, false, false} : ModemLines{};
     std::lock_guard lock(mutex_);
+    // While the thread does not watch them, the lines are read when asked.
+    int bits = 0;
+    if (!thread_watches_ && !hung_up_ && ioctl(fd_, TIOCMGET, &bits) == 0) lines_ = lines_from(bits);
     return lines_;
+}
+
+void TtyDevice::watch_lines(bool on) {
+    if (watched_.exchange(on) != on && thread_.joinable()) wake();
 }
 
 bool TtyDevice::held() const {
@@ -273,49 +292,66 @@ bool TtyDevice::held() const {
 // On a real port the driver is given only about 100 ms of data at a time, so
 // that a watched line going off stops the transmitter almost at once.
 std::size_t TtyDevice::driver_allowance() const {
-    if (!has_modem_lines_ || !has_output_queue_) return block_size;
+    if (!has_output_queue_) return block_size;
     std::size_t limit = std::max<std::size_t>(16, settings_.speed / 100);
     return limit > driver_queue_ ? limit - driver_queue_ : 0;
 }
 
+// Each turn blocks in poll() on what the rings allow: bytes from the device
+// while the receive ring has room, room in the device while bytes wait to go
+// and no watched line holds them. It wakes on its own only while something
+// is pending: bytes to send or still in the driver (retried on a short timer
+// when the device does not signal room, the modem lines looked at meanwhile),
+// a read that filled all it was given, the lines while the program waits on
+// them. An idle open port is never woken.
 void TtyDevice::run() {
+    RetryTimer send_retry;
+    bool read_again = false;  // the last read filled all it was given
     while (!stopping_) {
         short wanted = 0;
-        bool timed;
+        bool sending;
+        bool watching;
         bool gathering;
         {
             std::lock_guard lock(mutex_);
             if (!receive_.full()) wanted |= POLLIN;
-            if (!transmit_.empty() && !held() && driver_allowance() > 0) wanted |= POLLOUT;
-            timed = has_modem_lines_ || driver_queue_ > 0;
+            sending = !transmit_.empty() && !held() && driver_allowance() > 0;
+            if (sending) wanted |= POLLOUT;
+            watching = has_modem_lines_ && !hung_up_ && (!transmit_.empty() || driver_queue_ > 0 || watched_);
+            thread_watches_ = watching;
             // A pseudo-terminal has no line to keep busy, and a write costs the
             // same whatever its size: a short wait gathers the lines written
             // meanwhile into one write instead of a write each.
-            gathering = !has_modem_lines_ && (wanted & POLLOUT) && transmit_.size() < gather_size;
+            gathering = !has_modem_lines_ && sending && transmit_.size() < gather_size;
         }
         if (gathering) wanted &= ~POLLOUT;
-        const int timeout = gathering ? gather_ms : timed && !hung_up_ ? watch_interval_ms : -1;
+        const bool reading = read_again && (wanted & POLLIN);
+        const int timeout = hung_up_ ? -1
+                                     : shortest_wait({reading ? 0 : -1, gathering ? gather_ms : -1,
+                                                      sending ? send_retry.wait_ms() : -1,
+                                                      watching ? watch_interval_ms : -1});
         // A hung-up device is not polled again: it would report POLLHUP for ever.
         pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {hung_up_ || wanted == 0 ? -1 : fd_, wanted, 0}};
-        if (poll(fds, 2, timeout) < 0) continue;  // EINTR
+        const int ready = poll(fds, 2, timeout);
+        if (ready < 0) continue;  // EINTR
         if (fds[0].revents & POLLIN) {
             std::uint64_t count;
             if (::read(wake_fd_, &count, sizeof count) < 0) continue;
         }
         if (stopping_ || hung_up_) continue;
-        short got = fds[1].revents;
+        const short got = fds[1].revents;
         if (got & POLLNVAL) hang_up();
-        if (got & (POLLIN | POLLHUP | POLLERR)) receive_from_line();
-        if ((gathering || (got & POLLOUT)) && !hung_up_) transmit_to_line();
-        if (!hung_up_) watch_lines();
+        if (reading || (got & (POLLIN | POLLHUP | POLLERR))) read_again = receive_from_line();
+        // The device may have room though it did not say so: a time-out
+        // while bytes wait is a try too.
+        if (sending && !hung_up_ && (ready == 0 || (got & POLLOUT))) send_retry.attempted(transmit_to_line());
+        if (watching && !hung_up_) look_at_lines();
     }
 }
 
-void TtyDevice::receive_from_line() {
-    if (!has_modem_lines_) {
-        receive_in_place();
-        return;
-    }
+// Whether the read filled all the room it was given: more may wait behind.
+bool TtyDevice::receive_from_line() {
+    if (!has_modem_lines_) return receive_in_place();
     std::size_t room;
     {
         std::lock_guard lock(mutex_);
@@ -323,8 +359,9 @@ void TtyDevice::receive_from_line() {
     }
     // Never more than the ring can take: what stays in the driver is not lost.
     char raw[block_size];
-    ssize_t count = ::read(fd_, raw, std::min(room, block_size));
-    if (!read_went_well(count)) return;
+    const std::size_t asked = std::min(room, block_size);
+    ssize_t count = ::read(fd_, raw, asked);
+    if (!read_went_well(count)) return false;
     std::string bytes;
     std::vector<MarkedByte> marks;
     decoder_.decode(std::string_view(raw, static_cast<std::size_t>(count)), bytes, marks);
@@ -343,20 +380,21 @@ void TtyDevice::receive_from_line() {
         errors_.line_error = errors_.line_error || line_error;
     }
     events_.notify();
+    return static_cast<std::size_t>(count) == asked;
 }
 
 // A line without marks: every byte, 0xFF included, is data, read straight
 // into the ring. Only this thread adds to it, and the program only takes from
 // its front: the room behind stays free while the read fills it.
-void TtyDevice::receive_in_place() {
+bool TtyDevice::receive_in_place() {
     std::pair<char*, std::size_t> room;
     {
         std::lock_guard lock(mutex_);
         room = receive_.back_room();
     }
-    if (room.second == 0) return;  // full: the thread does not ask for more then
+    if (room.second == 0) return false;  // full: the program's read wakes the thread
     ssize_t count = ::read(fd_, room.first, room.second);
-    if (!read_went_well(count)) return;
+    if (!read_went_well(count)) return false;
     bool was_empty;
     {
         std::lock_guard lock(mutex_);
@@ -365,6 +403,7 @@ void TtyDevice::receive_in_place() {
     }
     // The program waits only for a ring that was empty.
     if (was_empty) events_.notify();
+    return static_cast<std::size_t>(count) == room.second;
 }
 
 // False when the read brought nothing: nothing there yet, or the device gone.
@@ -375,21 +414,22 @@ bool TtyDevice::read_went_well(ssize_t count) {
     return false;
 }
 
-void TtyDevice::transmit_to_line() {
+// Whether the device took all it was offered.
+bool TtyDevice::transmit_to_line() {
     std::string_view chunk;
     {
         std::lock_guard lock(mutex_);
         chunk = transmit_.front();
         chunk = chunk.substr(0, driver_allowance());
     }
-    if (chunk.empty()) return;
+    if (chunk.empty()) return true;
     // Only this thread takes from the ring, and the program only adds behind
     // what it holds: the front stays as it is while it is written.
     ssize_t written = ::write(fd_, chunk.data(), chunk.size());
-    if (written < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (written < 0 && (errno == EAGAIN || errno == EINTR)) return false;
     if (written < 0) {
         hang_up();
-        return;
+        return false;
     }
     bool waited_on;
     {
@@ -398,40 +438,33 @@ void TtyDevice::transmit_to_line() {
         waited_on = transmit_.full();
         transmit_.drop(static_cast<std::size_t>(written));
         waited_on = waited_on || transmit_.empty();
+        // What the driver now holds, until the next look at its queue.
+        if (has_output_queue_) driver_queue_ += static_cast<std::size_t>(written);
     }
     if (waited_on) events_.notify();
+    return static_cast<std::size_t>(written) == chunk.size();
 }
 
-// The driver's output queue, the modem lines and the bytes the driver lost.
-void TtyDevice::watch_lines() {
+// The driver's output queue and the modem lines of a real port.
+void TtyDevice::look_at_lines() {
     bool changed = false;
     int queued = 0;
     // Only this thread changes driver_queue_: it may look at it unlocked.
-    if (has_output_queue_ && ioctl(fd_, TIOCOUTQ, &queued) == 0 &&
+    if (has_output_queue_ && driver_queue_ > 0 && ioctl(fd_, TIOCOUTQ, &queued) == 0 &&
         driver_queue_ != static_cast<std::size_t>(queued)) {
         std::lock_guard lock(mutex_);
         driver_queue_ = static_cast<std::size_t>(queued);
         changed = true;
     }
     int bits = 0;
-    if (has_modem_lines_) {
-        if (ioctl(fd_, TIOCMGET, &bits) != 0) {
-            if (errno == EIO) hang_up();
-            return;
-        }
+    if (ioctl(fd_, TIOCMGET, &bits) != 0) {
+        if (errno == EIO) hang_up();
+        return;
+    }
+    {
         std::lock_guard lock(mutex_);
         changed = changed || lines_ != lines_from(bits);
         lines_ = lines_from(bits);
-    }
-    serial_icounter_struct counts{};
-    if (has_icount_ && ioctl(fd_, TIOCGICOUNT, &counts) == 0) {
-        auto lost = static_cast<unsigned long>(counts.overrun + counts.buf_overrun);
-        if (lost != lost_by_driver_) {
-            lost_by_driver_ = lost;
-            std::lock_guard lock(mutex_);
-            errors_.overflow = true;
-            changed = true;
-        }
     }
     if (changed) events_.notify();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A tty (a serial port or a pseudo-terminal) as a SerialDevice. A small I/O
 // thread owns the open device: it blocks in poll(), fills the receive ring,
-// empties the transmit ring, watches the modem lines and notifies Events of
-// every change. The program's side only takes from and adds to the rings.
+// empties the transmit ring, watches the modem lines while anything depends
+// on them and notifies Events of every change. The program's side only takes
+// from and adds to the rings.
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,7 @@ public:
     std::size_t transmit_pending() const override;
 
     ModemLines modem_lines() const override;
+    void watch_lines(bool on) override;
     bool hung_up() const override { return hung_up_; }
 
 private:
@@ -51,11 +53,11 @@ private:
 
     // The I/O thread.
     void run();
-    void receive_from_line();
-    void receive_in_place();
+    bool receive_from_line();
+    bool receive_in_place();
     bool read_went_well(ssize_t count);
-    void transmit_to_line();
-    void watch_lines();
+    bool transmit_to_line();
+    void look_at_lines();
     void hang_up();
     bool held() const;                    // with mutex_ held
     std::size_t driver_allowance() const;  // with mutex_ held
@@ -74,11 +76,13 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_ = false;
     std::atomic<bool> hung_up_ = false;
+    std::atomic<bool> watched_ = false;  // the program waits on the modem lines
 
     mutable std::mutex mutex_;  // guards what follows
     ByteRing receive_;
     ByteRing transmit_;
     ReceiveErrors errors_;
-    ModemLines lines_;
+    mutable ModemLines lines_;
     std::size_t driver_queue_ = 0;
+    bool thread_watches_ = false;  // the thread looks at the lines on its own
 };

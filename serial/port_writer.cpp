@@ -5,9 +5,12 @@
 
 PortWriter::PortWriter(SerialDevice* lent, std::unique_ptr<SerialDevice> owned, Events& events,
                        const LineSettings& settings)
-    : owned_(std::move(owned)), device_(lent ? *lent : *owned_), events_(events), settings_(settings) {}
+    : owned_(std::move(owned)), device_(lent ? *lent : *owned_), events_(events), settings_(settings) {
+    watch_.emplace(device_);
+}
 
 PortWriter::~PortWriter() {
+    watch_.reset();
     if (owned_) owned_->close();
     else device_.suspend();
 }

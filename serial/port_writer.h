@@ -5,11 +5,13 @@
 // command ends a wait itself (Ctrl+C). SerialChannel::writer_for makes one.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/events.h"
 #include "platform/line_settings.h"
 #include "platform/serial_device.h"
+#include "serial/line_watch.h"
 
 class PortWriter {
 public:
@@ -40,4 +42,6 @@ private:
     SerialDevice& device_;
     Events& events_;
     LineSettings settings_;
+    // A copy in progress waits on the lines all along.
+    std::optional<LineWatch> watch_;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/error_code.h"
 #include "serial/line_timing.h"
+#include "serial/line_watch.h"
 #include "serial/settings_text.h"
 
 namespace {
@@ -12,11 +13,31 @@ namespace {
 constexpr char ctrl_z = 26;
 // Bytes taken from the device's receive ring at a time.
 constexpr std::size_t inbox_block = 16384;
+// A close after F1, F2 or a reported failure gives what is queued this long
+// to leave, the CTRL+Z that ends the other side's file included, then gives up.
+constexpr Millis quiet_close_ms = 1000;
 
-// A transmitter whose modem lines are all on but that takes no byte for this
-// long is stuck (a peer that stopped reading a pseudo-terminal, a dead driver):
-// waiting on it for ever would freeze the program, so it counts as a time-out.
-Millis stall_limit(const LineSettings& settings) { return 2000 + 512 * char_time(settings); }
+// One watched modem line during a wait: when it was seen off, and so when
+// its time-out runs out.
+class OffLine {
+public:
+    // Whether the line holds the wait now; deadline is brought forward to
+    // the end of its time-out. A line seen on again is forgotten unless
+    // the time-out counts from the first time it was seen off.
+    bool holds(std::uint16_t timeout, bool on, Millis now, Millis& deadline, bool from_first = false) {
+        if (timeout == 0 || on) {
+            if (!from_first) seen_off_ = false;
+            return false;
+        }
+        if (!std::exchange(seen_off_, true)) since_ = now;
+        deadline = std::min<Millis>(deadline, since_ + timeout);
+        return true;
+    }
+
+private:
+    bool seen_off_ = false;
+    Millis since_ = 0;
+};
 
 }  // namespace
 
@@ -40,6 +61,13 @@ struct SerialChannel::State {
     std::string outgoing;
     // Bytes went to the line since the last drain.
     bool sent_since_drain = false;
+    // A write was left before all its bytes were handed over (F1 while the
+    // line would not take them, a time-out): the other side must not take
+    // what it got for a whole file.
+    bool cut = false;
+    // The closing CTRL+Z is in the transmitter: a close that was left goes
+    // on without a second one.
+    bool end_mark_queued = false;
 
     std::size_t inbox_left() const { return inbox.size() - inbox_at; }
 };
@@ -82,23 +110,17 @@ SerialChannel::State& SerialChannel::usable() {
 bool SerialChannel::open_lines_up() {
     const LineSettings& settings = state_->settings;
     SerialDevice& device = *state_->device;
-    std::optional<Millis> dsr_off_since;
-    std::optional<Millis> dcd_off_since;
+    std::optional<LineWatch> watch;
+    OffLine dsr, dcd;
     for (;;) {
-        ModemLines lines = device.modem_lines();
-        Millis now = events_.now();
+        const ModemLines lines = device.modem_lines();
+        const Millis now = events_.now();
         Millis deadline = forever;
-        bool all_on = true;
-        auto check = [&](bool watched, bool on, std::optional<Millis>& off_since) {
-            if (!watched || on) return;
-            all_on = false;
-            if (!off_since) off_since = now;
-            deadline = std::min(deadline, *off_since + settings.open_timeout);
-        };
-        check(settings.dsr_timeout != 0, lines.dsr, dsr_off_since);
-        check(settings.dcd_timeout != 0, lines.dcd, dcd_off_since);
-        if (all_on) return true;
+        const bool dsr_holds = dsr.holds(settings.dsr_timeout ? settings.open_timeout : 0, lines.dsr, now, deadline, true);
+        const bool dcd_holds = dcd.holds(settings.dcd_timeout ? settings.open_timeout : 0, lines.dcd, now, deadline, true);
+        if (!dsr_holds && !dcd_holds) return true;
         if (now >= deadline) return false;
+        if (!watch) watch.emplace(device);
         events_.wait_until(deadline);
     }
 }
@@ -303,82 +325,78 @@ void SerialChannel::write_line(std::string_view text) {
 
 // Hands bytes to the transmit ring as room comes, each block waiting for the
 // watched modem lines with their time-outs.
-SerialChannel::LineWait SerialChannel::transmit(std::string_view bytes) {
+SerialChannel::LineWait SerialChannel::transmit(std::string_view bytes, Millis give_up_at) {
     SerialDevice& device = *state_->device;
+    state_->cut = true;
     // Until a write takes less than it was given, the ring is taken to have
     // room: the write itself finds out, and the wait for room comes after.
     bool room_known = true;
     while (!bytes.empty()) {
-        LineWait wait = wait_on_line([&] { return std::exchange(room_known, false) || device.transmit_room() > 0; });
+        LineWait wait = wait_on_line([&] { return std::exchange(room_known, false) || device.transmit_room() > 0; },
+                                     give_up_at);
         if (wait != LineWait::ready) return wait;
         std::size_t taken = device.write(bytes);
         bytes.remove_prefix(taken);
         state_->sent_since_drain = state_->sent_since_drain || taken > 0;
     }
+    state_->cut = false;
     return LineWait::ready;
 }
 
 // Waits until ready() holds with every watched line on. A watched line still
-// off when its time-out has run out since the wait began is a time-out.
+// off when its time-out has run out since it was seen off is a time-out, and
+// so is give_up_at. Otherwise the wait lasts as long as the line takes,
+// minutes if the other side pauses, and F1 or F2 is what ends it.
 template <class Ready>
-SerialChannel::LineWait SerialChannel::wait_on_line(Ready ready) {
+SerialChannel::LineWait SerialChannel::wait_on_line(Ready ready, Millis give_up_at) {
     const LineSettings& settings = state_->settings;
     SerialDevice& device = *state_->device;
-    // Taken when the first look finds something to wait for.
-    std::optional<Millis> start;
-    Millis moved_at = 0;
-    std::size_t pending = 0;
+    std::optional<LineWatch> watch;
+    OffLine cts, dsr, dcd;
     for (;;) {
         if (device.hung_up()) return LineWait::hung_up;
-        ModemLines lines = device.modem_lines();
-        bool all_on = true;
-        Millis deadline = forever;
-        auto check = [&](std::uint16_t timeout, bool on) {
-            if (timeout == 0 || on) return;
-            all_on = false;
-            deadline = std::min<Millis>(deadline, timeout);
-        };
-        check(settings.cts_timeout, lines.cts);
-        check(settings.dsr_timeout, lines.dsr);
-        check(settings.dcd_timeout, lines.dcd);
+        const ModemLines lines = device.modem_lines();
+        const Millis now = events_.now();
+        Millis deadline = give_up_at;
+        // Each line is looked at, so that each one's time-out starts when it goes off.
+        const bool cts_holds = cts.holds(settings.cts_timeout, lines.cts, now, deadline);
+        const bool dsr_holds = dsr.holds(settings.dsr_timeout, lines.dsr, now, deadline);
+        const bool dcd_holds = dcd.holds(settings.dcd_timeout, lines.dcd, now, deadline);
+        const bool all_on = !cts_holds && !dsr_holds && !dcd_holds;
         if (all_on && ready()) return LineWait::ready;
-        Millis now = events_.now();
-        if (!start) {
-            start = now;
-            moved_at = now;
-            pending = device.transmit_pending();
-        }
-        if (deadline != forever) deadline += *start;
         if (now >= deadline) return LineWait::timed_out;
-        if (std::size_t left = device.transmit_pending(); !all_on || left < pending) {
-            moved_at = now;
-            pending = left;
-        }
-        if (all_on) {
-            Millis stalled = moved_at + stall_limit(settings);
-            if (now >= stalled) return LineWait::timed_out;
-            deadline = std::min(deadline, stalled);
-        }
+        // A wait with an end of its own runs while F1 is being acted on.
+        if (give_up_at == forever) act_on_function_keys(keyboard_);
+        if (!all_on && !watch) watch.emplace(device);
         events_.wait_until(deadline);
     }
 }
 
-// Until everything written has left the line. A line that stays off past its
-// time-out, or a device gone, ends the wait silently: what is left is dropped.
-void SerialChannel::drain() {
+// Until everything written has left the line: ready, or what ended the wait.
+SerialChannel::LineWait SerialChannel::drain(Millis give_up_at) {
     SerialDevice& device = *state_->device;
-    if (!std::exchange(state_->sent_since_drain, false)) return;
-    if (wait_on_line([&] { return device.transmit_pending() == 0; }) != LineWait::ready) return;
+    if (!state_->sent_since_drain) return LineWait::ready;
+    LineWait wait = wait_on_line([&] { return device.transmit_pending() == 0; }, give_up_at);
+    if (wait != LineWait::ready) return wait;
     let_last_bytes_leave(events_, state_->settings);
+    state_->sent_since_drain = false;
+    return wait;
 }
 
 void SerialChannel::close_channel(bool quiet) {
     if (!state_) return;
     State& s = *state_;
     LineWait last = LineWait::ready;
+    // A quiet close follows F1, F2 or a failure already reported: what is
+    // queued gets a moment, then is given up with the rest of the operation.
+    // After a cut write, no CTRL+Z tells the other side that its file is whole.
+    const Millis give_up_at = quiet ? events_.now() + quiet_close_ms : forever;
     if (!s.suspended && !s.lost) {
-        if (s.settings.ascii && s.direction == Direction::output) last = transmit(std::string_view(&ctrl_z, 1));
-        if (last == LineWait::ready) drain();
+        if (s.settings.ascii && s.direction == Direction::output && !s.end_mark_queued && !(quiet && s.cut)) {
+            last = transmit(std::string_view(&ctrl_z, 1), give_up_at);
+            s.end_mark_queued = last == LineWait::ready;
+        }
+        if (last == LineWait::ready) last = drain(give_up_at);
     }
     s.device->close();
     state_.reset();
@@ -388,6 +406,8 @@ void SerialChannel::close_channel(bool quiet) {
 
 void SerialChannel::suspend_ports() {
     if (!state_ || state_->suspended || state_->lost) return;
+    // The command's own writes come after the channel's; a line that will
+    // not take them is the command's to meet.
     drain();
     State& s = *state_;
     s.device->suspend();

@@ -35,9 +35,14 @@ public:
     void write_text(std::string_view text);
     void write_line(std::string_view text);
 
-    // Closes and gives the port back. With quiet, nothing is ever thrown (F1 and
-    // the general handler close this way); otherwise a CTRL+Z that could not be
-    // written is reported as 24 after the port has been given back.
+    // Sends the CTRL+Z of an ASCII output channel, waits until every byte has
+    // left the line, however slowly it goes, then gives the port back. What
+    // could not be sent is reported after that: device_timeout (24) when a
+    // watched line stayed off past its time-out, device_io_error (57) when the
+    // device went away; F1 or F2 during the wait gives up (Abandon, ShowHelp)
+    // with what was sent so far. With quiet (F1, F2 and the general handler
+    // close this way) what is queued gets a moment to leave, no CTRL+Z
+    // follows a write that was cut, and nothing is thrown.
     void close_channel(bool quiet = false);
 
     // Around a command that may write to the port itself.
@@ -61,13 +66,13 @@ private:
     std::optional<char> read_byte();
     std::string_view plain_run();
     void encode(std::string_view text, std::string& out);
-    LineWait transmit(std::string_view bytes);
+    LineWait transmit(std::string_view bytes, Millis give_up_at = forever);
     // Throws what a write that ended so reports.
     static void finish_write(LineWait wait);
     template <class Ready>
-    LineWait wait_on_line(Ready ready);
+    LineWait wait_on_line(Ready ready, Millis give_up_at);
     bool open_lines_up();
-    void drain();
+    LineWait drain(Millis give_up_at = forever);
 
     SerialPorts& ports_;
     Events& events_;

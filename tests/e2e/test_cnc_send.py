@@ -2,6 +2,7 @@
 command, then navette itself sends DC3, CR and, closing the port, CTRL+Z."""
 
 import os
+import time
 import tty
 import unittest
 from pathlib import Path
@@ -71,7 +72,11 @@ class SendToCnc(num_peer.CncSession):
         self.navette.wait_for(lambda s: "octets" in s.row_text(24) and "%" in s.row_text(24))
         self.navette.send_keys("C-c")
         self.navette.wait_for(lambda s: any("Copie interrompue" in s.row_text(row) for row in range(1, 26)))
-        # The end of program cannot go out either; the menu comes back all the same.
+        # The end of program cannot go out either: the close waits on the
+        # line for as long as it takes, and F1 gives up.
+        time.sleep(0.5)
+        self.assertIn("TRANSFERT EN COURS", self.navette.screen().row_text(23))
+        self.navette.send_keys("F1")
         self.wait_for_menu()
         os.set_blocking(master, False)
         taken = b""

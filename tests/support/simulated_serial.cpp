@@ -1,5 +1,7 @@
 #include "tests/support/simulated_serial.h"
 
+#include <algorithm>
+
 class SimulatedDevice : public SerialDevice {
 public:
     explicit SimulatedDevice(SimulatedPort& port) : port_(port) {}
@@ -38,6 +40,7 @@ public:
     std::size_t transmit_pending() const override { return port_.transmit_.size(); }
 
     ModemLines modem_lines() const override { return port_.lines_; }
+    void watch_lines(bool on) override { port_.lines_watched_ = on; }
     bool hung_up() const override { return port_.hung_up_; }
 
 private:
@@ -90,6 +93,17 @@ void SimulatedPort::stop_transmitter(bool stopped) {
     pump();
 }
 
+void SimulatedPort::pace_line(std::size_t bytes_per_second) {
+    pace_ = bytes_per_second;
+    paced_at_ = events_.now();
+    paced_credit_ = 0;
+}
+
+void SimulatedPort::pause_reading(Millis from, Millis to) {
+    reading_paused_from_ = from;
+    reading_paused_to_ = to;
+}
+
 void SimulatedPort::forget_transmitted() {
     transmitted_.clear();
     sent_.clear();
@@ -117,6 +131,7 @@ void SimulatedPort::start() {
 
 void SimulatedPort::close() {
     dtr_ = rts_ = false;
+    lines_watched_ = false;
     open_ = started_ = suspended_ = false;
     receive_ = ByteRing{};
     transmit_ = ByteRing{};
@@ -153,9 +168,45 @@ bool SimulatedPort::held() const {
 
 void SimulatedPort::pump() {
     if (!started_ || held() || transmitter_stopped_ || hung_up_) return;
+    if (pace_ != 0) {
+        take_paced();
+        retry_later();
+        return;
+    }
     char byte;
     while (transmit_.pop(&byte, 1) == 1) {
         transmitted_ += byte;
         sent_.push_back({events_.now(), byte});
     }
+}
+
+// What the other side has read since the last look, outside its pause.
+void SimulatedPort::take_paced() {
+    const Millis now = events_.now();
+    Millis reading = now - paced_at_;
+    const Millis paused = std::min(now, reading_paused_to_) - std::max(paced_at_, reading_paused_from_);
+    if (paused > 0) reading -= paused;
+    paced_at_ = now;
+    paced_credit_ += static_cast<std::uint64_t>(reading) * pace_;
+    char byte;
+    while (paced_credit_ >= 1000 && transmit_.pop(&byte, 1) == 1) {
+        paced_credit_ -= 1000;
+        transmitted_ += byte;
+        sent_.push_back({now, byte});
+    }
+    // An idle line saves no time up for later.
+    if (transmit_.empty()) paced_credit_ = 0;
+}
+
+void SimulatedPort::retry_later() {
+    if (retry_due_ || transmit_.empty()) return;
+    retry_due_ = true;
+    events_.at(events_.now() + retry_.wait_ms(), [this] {
+        retry_due_ = false;
+        if (!started_ || held() || transmitter_stopped_ || hung_up_) return;
+        ++wakeups_;
+        take_paced();
+        retry_.attempted(transmit_.empty());
+        retry_later();
+    });
 }

@@ -16,9 +16,14 @@
 //   com1.fail_open(ErrorCode::file_already_open);  // held by another program (55)
 //   com1.fail_resume(true);                        // taking it back after a command fails
 //   com1.stop_transmitter(true);                   // the line takes no more bytes
+//   com1.pace_line(960);                           // the other side reads 960 bytes/s
+//   com1.pause_reading(10000, 190000);             // ... and nothing for three minutes
 //
-// The simulated line is instant: a byte written while no watched line is off
-// leaves at once (recorded with the current time). Bytes that arrive while the
+// The simulated line is instant unless paced: a byte written while no watched
+// line is off leaves at once (recorded with the current time). A paced line
+// takes bytes at its rate and never says it has room: the device's
+// transmitter moves them on its own retry timer, as the tty device's I/O
+// thread does with a pseudo-terminal that does not signal room. Bytes that arrive while the
 // port is closed or suspended are lost, as on a real line. The receive ring has
 // the size of the settings' "rb" and DROPS bytes that find it full (overflow, 69).
 #include <array>
@@ -29,6 +34,7 @@
 #include "platform/error_code.h"
 #include "platform/serial_device.h"
 #include "platform/byte_ring.h"
+#include "platform/retry_timer.h"
 #include "tests/support/fake_events.h"
 
 enum class Fault { framing, parity, brk };
@@ -57,6 +63,8 @@ public:
     void fail_open(std::optional<ErrorCode> code) { open_failure_ = code; }
     void fail_resume(bool fail) { resume_fails_ = fail; }
     void stop_transmitter(bool stopped);
+    void pace_line(std::size_t bytes_per_second);
+    void pause_reading(Millis from, Millis to);
 
     // --- what the program did
     const std::string& transmitted() const { return transmitted_; }
@@ -65,11 +73,15 @@ public:
     bool is_open() const { return open_; }
     bool is_suspended() const { return suspended_; }
     bool dtr() const { return dtr_; }
+    // Whether the program waits on the modem lines now.
+    bool lines_watched() const { return lines_watched_; }
     bool rts() const { return rts_; }
     // The settings of the last open; how many times it was opened and started.
     const LineSettings& settings() const { return settings_; }
     int opens() const { return opens_; }
     int starts() const { return starts_; }
+    // How many times a paced transmitter woke on its own.
+    int transmitter_wakeups() const { return wakeups_; }
     // Bytes in the receive and transmit rings.
     std::size_t received() const { return receive_.size(); }
     std::size_t transmit_queue() const { return transmit_.size(); }
@@ -84,11 +96,21 @@ private:
     void receive(char byte, bool faulty);
     bool held() const;
     void pump();
+    void take_paced();
+    void retry_later();
 
     FakeEvents& events_;
     std::optional<ErrorCode> open_failure_;
     bool resume_fails_ = false;
     bool transmitter_stopped_ = false;
+    std::size_t pace_ = 0;  // bytes a second; 0: instant
+    Millis reading_paused_from_ = 0;
+    Millis reading_paused_to_ = 0;
+    Millis paced_at_ = 0;            // when the line was last looked at
+    std::uint64_t paced_credit_ = 0;  // bytes times 1000 the line may still take
+    RetryTimer retry_;
+    bool retry_due_ = false;
+    int wakeups_ = 0;
 
     ModemLines lines_;
     bool hung_up_ = false;
@@ -97,6 +119,7 @@ private:
     bool suspended_ = false;
     bool dtr_ = false;
     bool rts_ = false;
+    bool lines_watched_ = false;
     LineSettings settings_;
     int opens_ = 0;
     int starts_ = 0;

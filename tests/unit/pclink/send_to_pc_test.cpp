@@ -217,18 +217,20 @@ TEST_F(SendToPc, F1AtTheTWaitSendsNothing) {
     EXPECT_FALSE(t.state.file.has_value());
 }
 
-TEST_F(SendToPc, F1DuringTheSendingStopsAfterTheLineUnderWayAndEndsTheFile) {
+TEST_F(SendToPc, F1WhileTheLineTakesNothingStopsAtOnceAndSendsNoEndMark) {
     const std::string first(600, 'x');
     dir.write("PROG", first + "\r\nDEUXIEME\r\nTROISIEME\r\n");
     operator_answers("PROG");
+    // The other PC has stopped reading for minutes: F1 is the way out.
     com1.stop_transmitter(true);
-    t.events.press_at(200, {keys::f1});
-    t.events.at(300, [this] { com1.stop_transmitter(false); });
+    t.events.press_at(120000, {keys::f1});
+    t.events.at(120300, [this] { com1.stop_transmitter(false); });
 
     dispatch_operation(send_to_pc);
 
-    // The close still sends its CTRL+Z, so the other PC ends its file there.
-    EXPECT_EQ(com1.transmitted(), first + "\r\x1a");
+    // The line under way was cut: no CTRL+Z makes the other PC take the
+    // part it got for a whole file.
+    EXPECT_EQ(com1.transmitted(), first.substr(0, 512));
     EXPECT_FALSE(com1.is_open());
     EXPECT_FALSE(t.state.file.has_value());
 }

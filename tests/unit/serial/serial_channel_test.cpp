@@ -1,10 +1,12 @@
 // The serial channel over a simulated port on the test's clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/outcome.h"
+#include "platform/retry_timer.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/test_state.h"
 
@@ -404,10 +406,98 @@ TEST_F(ChannelTest, TransmitHoldKeepsBytesUntilTheLinesAreBack) {
     EXPECT_EQ(com1.sent().front().time, 50);
 }
 
-TEST_F(ChannelTest, AStuckTransmitterIsATimeOutNotAHang) {
-    open("COM1:9600,n,8,1,rs,tb4,ds0", Direction::output);
+// --- a line that is slow, or pauses, or takes nothing for minutes
+
+TEST_F(ChannelTest, ALineThatTakesNothingForMinutesIsWaitedOnNotTimedOut) {
+    open("COM1:9600,n,8,1,rs,cs100,tb4,ds100", Direction::output);
     com1.stop_transmitter(true);
-    EXPECT_EQ(failure_of([&] { channel.write_text("0123456789"); }), ErrorCode::device_timeout);
+    t.events.at(5 * 60000, [&] { com1.stop_transmitter(false); });
+    EXPECT_EQ(failure_of([&] { channel.write_text("0123456789"); }), std::nullopt);
+    EXPECT_EQ(com1.transmitted(), "0123456789");
+    EXPECT_EQ(com1.sent().front().time, 5 * 60000);
+}
+
+TEST_F(ChannelTest, APacedLineThatSignalsNoRoomTakesAWholeFileAtItsRate) {
+    // The other side reads at 960 bytes/s and stops for three minutes in the
+    // middle; the device never says it has room.
+    open(cnc_text, Direction::output);
+    com1.pace_line(960);
+    com1.pause_reading(10000, 190000);
+    std::string file;
+    for (int line = 0; file.size() < 40000; ++line) file += "N" + std::to_string(line) + " G01 X12.5 Y-3\r";
+    EXPECT_EQ(failure_of([&] { channel.write_text(file); }), std::nullopt);
+    EXPECT_EQ(failure_of([&] { channel.close_channel(); }), std::nullopt);
+    EXPECT_EQ(com1.transmitted(), file + "\x1a");
+    // 40 KB at 960 bytes/s and the pause: the line was kept busy all along.
+    const Millis line_time = static_cast<Millis>(file.size() + 1) * 1000 / 960 + 180000;
+    EXPECT_GE(com1.sent().back().time, line_time);
+    EXPECT_LT(com1.sent().back().time, line_time + 1000);
+    // The transmitter woke on its own only while bytes were waiting: at most
+    // every 20 ms of the line time, nothing once the ring was empty.
+    const int wakeups = com1.transmitter_wakeups();
+    EXPECT_LE(wakeups, line_time / RetryTimer::longest_ms + 20);
+    t.events.at(t.events.now() + 60000, [] {});
+    t.events.wait_until(forever);
+    EXPECT_EQ(com1.transmitter_wakeups(), wakeups);
+}
+
+TEST_F(ChannelTest, F1EndsAWriteThatTheLineDoesNotTakeAndTheCloseSendsNoEndMark) {
+    open(cnc_text, Direction::output);
+    t.keyboard.enable_function_keys();
+    com1.stop_transmitter(true);
+    t.events.press_at(90000, {keys::f1});
+    EXPECT_THROW(channel.write_text(std::string(2000, 'x')), Abandon);
+    EXPECT_EQ(t.events.now(), 90000);
+    // The write was cut: no CTRL+Z tells the other side that its file is whole.
+    com1.stop_transmitter(false);
+    channel.close_channel(true);
+    EXPECT_EQ(com1.transmitted(), std::string(512, 'x'));
+    EXPECT_FALSE(com1.is_open());
+}
+
+struct LineOffCase {
+    const char* what;
+    Millis off_at;  // while the write waits for the ring to empty
+    Millis back_at;
+    std::optional<ErrorCode> code;
+};
+
+TEST_F(ChannelTest, AWatchedLineOffPastItsTimeOutIsStill24CountedFromWhenItWentOff) {
+    const LineOffCase cases[] = {
+        {"off 150 ms, a minute into the wait", 60000, 60150, ErrorCode::device_timeout},
+        {"off 99 ms", 60000, 60099, std::nullopt},
+        {"off for good", 60000, forever, ErrorCode::device_timeout},
+    };
+    for (const LineOffCase& c : cases) {
+        TestState local;
+        SimulatedPort& port = local.ports.port(1);
+        local.state.channel.open_serial("COM1:9600,n,8,1,rs,cs100,tb4,ds100", Direction::output);
+        port.stop_transmitter(true);
+        local.events.at(c.off_at, [&] { port.set_lines({.cts = false}); });
+        if (c.back_at != forever) local.events.at(c.back_at, [&] { port.set_lines({}); });
+        local.events.at(120000, [&] { port.stop_transmitter(false); });
+        EXPECT_EQ(failure_of([&] { local.state.channel.write_text("0123456789"); }), c.code) << c.what;
+        if (c.code) {
+            EXPECT_EQ(local.events.now(), c.off_at + 100) << c.what;
+        }
+    }
+}
+
+TEST_F(ChannelTest, TheLinesAreWatchedOnlyWhileAWaitDependsOnThem) {
+    bool watched_at_open = false;
+    bool watched_while_held = false;
+    com1.set_lines({.cts = true, .dsr = false, .dcd = true});
+    t.events.at(50, [&] { watched_at_open = com1.lines_watched(); });
+    com1.lines_at(100, {});
+    open(cnc_text, Direction::output);
+    EXPECT_TRUE(watched_at_open);
+    EXPECT_FALSE(com1.lines_watched());  // an open port that waits on nothing
+    com1.set_lines({.cts = false, .dsr = true, .dcd = true});
+    t.events.at(150, [&] { watched_while_held = com1.lines_watched(); });
+    com1.lines_at(180, {});
+    channel.write_text("A");
+    EXPECT_TRUE(watched_while_held);
+    EXPECT_FALSE(com1.lines_watched());
 }
 
 // --- closing
@@ -449,16 +539,53 @@ TEST_F(ChannelTest, AQuietCloseNeverRaises) {
     EXPECT_FALSE(channel.is_open());
 }
 
-TEST_F(ChannelTest, TheDrainStopsSilentlyWhenALineStaysOff) {
-    open("COM1:9600,n,8,1,rs,cs100,ds0", Direction::output);
+struct CloseCase {
+    const char* what;
+    std::function<void(SimulatedPort&)> meanwhile;
+    ErrorCode code;
+};
+
+TEST_F(ChannelTest, ACloseThatCannotHandEverythingOverSaysSo) {
+    const CloseCase cases[] = {
+        {"a watched line stays off", [](SimulatedPort& port) { port.set_lines({.cts = false}); }, ErrorCode::device_timeout},
+        {"the device goes away", [](SimulatedPort& port) { port.hang_up(); }, ErrorCode::device_io_error},
+    };
+    for (const CloseCase& c : cases) {
+        TestState local;
+        SimulatedPort& port = local.ports.port(1);
+        local.state.channel.open_serial("COM1:9600,n,8,1,rs,cs100,ds0", Direction::output);
+        port.stop_transmitter(true);
+        local.state.channel.write_text("abc");  // in the ring, not yet on the line
+        local.events.at(30000, [&] { c.meanwhile(port); });
+        EXPECT_EQ(failure_of([&] { local.state.channel.close_channel(); }), c.code) << c.what;
+        EXPECT_EQ(port.transmitted(), "") << c.what;
+        EXPECT_FALSE(port.is_open()) << c.what;
+        EXPECT_FALSE(local.state.channel.is_open()) << c.what;
+    }
+}
+
+TEST_F(ChannelTest, F1DuringACloseGivesUpWithWhatWasSent) {
+    open(cnc_text, Direction::output);
+    t.keyboard.enable_function_keys();
+    channel.write_line("N10");
     com1.stop_transmitter(true);
-    channel.write_text("abc");  // in the ring, not yet on the line
-    com1.set_lines({.cts = false});
-    com1.stop_transmitter(false);
-    EXPECT_EQ(failure_of([&] { channel.close_channel(); }), std::nullopt);
-    EXPECT_EQ(t.events.now(), 100);
-    EXPECT_EQ(com1.transmitted(), "");
+    channel.write_line("N20");
+    t.events.press_at(45000, {keys::f1});
+    EXPECT_THROW(channel.close_channel(), Abandon);
+    // What F1 leads to: everything closed quietly, the rest given a moment.
+    channel.close_channel(true);
+    EXPECT_EQ(t.events.now(), 46000);
+    EXPECT_EQ(com1.transmitted(), "N10\r");
     EXPECT_FALSE(com1.is_open());
+}
+
+TEST_F(ChannelTest, AQuietCloseGivesTheQueueAMomentAndEndsTheFileWhenItCan) {
+    open(cnc_text, Direction::output);
+    com1.stop_transmitter(true);
+    channel.write_line("N10");
+    t.events.at(400, [&] { com1.stop_transmitter(false); });
+    channel.close_channel(true);
+    EXPECT_EQ(com1.transmitted(), "N10\r\x1a");
 }
 
 TEST_F(ChannelTest, TheDrainWaitsForTheLastBytes) {
