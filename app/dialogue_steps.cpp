@@ -73,11 +73,9 @@ private:
 
 }  // namespace
 
-void step_boundary(ProgramState& state) { act_on_function_keys(state.keyboard); }
-
 Key next_key(ProgramState& state) {
     for (;;) {
-        step_boundary(state);
+        step_boundary(state.keyboard);
         if (auto key = state.keyboard.read()) {
             state.last_key = *key;
             return *key;
@@ -109,7 +107,7 @@ void clear_field(ProgramState& state, int row, int column, int width) {
     state.screen.blanks(width);
 }
 
-void blank_field(ProgramState& state, int row, int column, int width) {
+void clear_to_ground_then_white_on_black(ProgramState& state, int row, int column, int width) {
     state.screen.set_colours(black_on_cyan);
     clear_field(state, row, column, width);
     state.screen.set_colours(white_on_black);
@@ -136,7 +134,7 @@ std::string line_editor(ProgramState& state) {
             echo.end_line(edit);
             // F1 or F2 pressed while the line was typed act now, before the
             // line is used.
-            step_boundary(state);
+            step_boundary(state.keyboard);
             return encode_utf8(edit.text);
         }
     }
@@ -161,7 +159,7 @@ Overwrite confirm_overwrite(ProgramState& state, int row) {
         Key key = next_key(state);
         if (key.is('o') || key.is('O')) return Overwrite::go_on;
         if (key.is('n') || key.is('N')) {
-            blank_field(state, row, 45, 30);
+            clear_to_ground_then_white_on_black(state, row, 45, 30);
             return Overwrite::start_again;
         }
     }
@@ -169,7 +167,7 @@ Overwrite confirm_overwrite(ProgramState& state, int row) {
 
 void ask_storage_name(ProgramState& state, int row) {
     for (;;) {
-        blank_field(state, 22, 1, 78);
+        clear_to_ground_then_white_on_black(state, 22, 1, 78);
         state.file_name = ask_text(state, row, "Fichier de stockage ");
         if (!existence_probe(state, state.file_name)) return;
         if (confirm_overwrite(state, row + 1) == Overwrite::go_on) return;
@@ -191,7 +189,7 @@ void pause_for(ProgramState& state, int seconds) {
         seconds == 0 ? forever : time_of_tick(ticks_at(state.events.now()) + ticks_for(seconds));
     for (;;) {
         // A press of F1 or F2 ends the pause like any key, and is acted on here.
-        step_boundary(state);
+        step_boundary(state.keyboard);
         if (state.keyboard.presses() != presses_before) return;
         if (state.events.now() >= deadline) return;
         state.events.wait_until(deadline);

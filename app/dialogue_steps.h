@@ -8,8 +8,6 @@
 
 class ProgramState;
 
-// A boundary between two steps: a pending F1 throws Abandon, F2 throws ShowHelp.
-void step_boundary(ProgramState& state);
 // One pass of a key-polling loop, as often as needed until a key is there: the
 // boundary, then a blocking wait. Returns the key taken from the queue.
 Key next_key(ProgramState& state);
@@ -21,10 +19,11 @@ Key wait_for_key(ProgramState& state);
 // otherwise they stay queued, in order.
 bool ctrl_c_typed(ProgramState& state);
 
+// Blanks in the colours in force, the cursor right after the last one.
 void clear_field(ProgramState& state, int row, int column, int width);
-// clear_field in the background colours (0/11), then white on black (15/0) in
-// force again for the questions and echoes that follow.
-void blank_field(ProgramState& state, int row, int column, int width);
+// Blanks in the screen's ground colours (black on cyan), leaving white on black
+// in force for the questions and echoes that follow.
+void clear_to_ground_then_white_on_black(ProgramState& state, int row, int column, int width);
 // Prompt at (row, 41) on a 39-blank field; the answer by the line editor's rules.
 std::string ask_text(ProgramState& state, int row, std::string_view prompt);
 // The typed line itself, echoed from the cursor; ended by Enter (UTF-8).

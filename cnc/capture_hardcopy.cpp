@@ -42,26 +42,26 @@ bool print_wanted(ProgramState& state) {
 void capture_hardcopy(ProgramState& state) {
     ask_storage_name(state, 13);
     // Blank the question's place, where it was asked.
-    blank_field(state, 14, 45, 30);
+    clear_to_ground_then_white_on_black(state, 14, 45, 30);
 
     state.error_trap.arm(Handler::general);
     // Held by the program state from here, so that F1 and the general handler
     // close it with the blocks stored so far.
     state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
     wait_for_t(state, 23, 16, "TAPER SUR  T  ET LANCER LA HARD-COPY SUR LE DIDACNUM");
-    blank_field(state, 23, 1, 78);
+    clear_to_ground_then_white_on_black(state, 23, 1, 78);
 
     state.channel.open_serial(hardcopy_line_settings(state.settings), Direction::input);
     std::string data;
     for (int block_count = 0; block_count < full_blocks; ++block_count) {
         data = state.channel.read_bytes(block_size);
         // F1 leaves with the blocks stored before this one.
-        step_boundary(state);
+        step_boundary(state.keyboard);
         state.file->write_text(data);
         show_progress(state);
     }
     data = state.channel.read_bytes(last_block_size);
-    step_boundary(state);
+    step_boundary(state.keyboard);
     data += printer_reset;
     state.file->write_line(data);
     state.file->close();

@@ -24,7 +24,7 @@ void store_line(ProgramState& state, const std::string& received_line) {
 void receive_from_cnc(ProgramState& state) {
     ask_storage_name(state, 15);
     // Blank the question's place, where it was asked.
-    blank_field(state, 16, 45, 30);
+    clear_to_ground_then_white_on_black(state, 16, 45, 30);
 
     state.error_trap.arm(Handler::general);
     // Held by the program state from here, so that F1 and the general handler
@@ -43,7 +43,7 @@ void receive_from_cnc(ProgramState& state) {
     std::string received_line;
     for (;;) {
         const char received_char = state.channel.read_bytes(1).front();
-        step_boundary(state);
+        step_boundary(state.keyboard);
         if (received_char == dc3) break;
         if (received_char == nul) continue;
         received_line += received_char;

@@ -12,7 +12,7 @@ constexpr char dc3[] = "\x13";  // tells the controller the program is complete
 }  // namespace
 
 void send_to_cnc(ProgramState& state) {
-    blank_field(state, 22, 1, 78);
+    clear_to_ground_then_white_on_black(state, 22, 1, 78);
     state.file_name = ask_text(state, 17, "Fichier à transférer ");
 
     state.error_trap.arm(Handler::general);

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/program_state.h"
+#include "files/dos_messages.h"
 #include "files/command_line.h"
 #include "files/copy_command.h"
 #include "files/dir_command.h"
@@ -65,7 +66,7 @@ void run_command(ProgramState& state, std::string_view line) {
                    [&](const DirCommand& dir) { run_dir(state, dir); },
                    [&](const CopyCommand& copy) { run_copy(state, copy); },
                    [&](const EditCommand& edit) { run_editor(state, edit); },
-                   [&](const UnknownCommand&) { state.screen.write_line("Commande ou nom de fichier incorrect"); },
+                   [&](const UnknownCommand&) { state.screen.write_line(dos_message::bad_command); },
                },
                command);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/program_state.h"
+#include "files/dos_messages.h"
 #include "files/port_copy.h"
 #include "platform/cp850.h"
 #include "platform/dos_name.h"
@@ -17,27 +18,9 @@
 
 namespace {
 
-enum class Outcome { copied, not_copied, interrupted };
+enum class CopyResult { copied, not_copied, interrupted };
 
 constexpr std::size_t block_size = 16384;
-
-// What the interpreter says when a copy goes wrong.
-constexpr std::array<std::pair<ErrorCode, std::string_view>, 8> failure_messages{{
-    {ErrorCode::disk_full, "Espace disque insuffisant"},
-    {ErrorCode::permission_denied, "Accès refusé"},
-    {ErrorCode::disk_not_ready, "Lecteur non prêt"},
-    {ErrorCode::path_not_found, "Chemin d'accès non valide"},
-    {ErrorCode::file_not_found, "Chemin d'accès non valide"},
-    {ErrorCode::bad_file_name, "Nom de fichier incorrect"},
-    {ErrorCode::device_unavailable, "Périphérique introuvable"},
-    {ErrorCode::device_io_error, "Erreur d'écriture sur le périphérique"},
-}};
-
-std::string_view message_for(ErrorCode code) {
-    for (auto [listed, message] : failure_messages)
-        if (listed == code) return message;
-    return "Erreur d'accès au fichier";
-}
 
 bool is_drive_only(std::string_view name) { return name.size() == 2 && has_drive(name); }
 
@@ -80,20 +63,20 @@ std::string target_path(const std::string& destination, const std::string& sourc
     return path;
 }
 
-Outcome copy_to_file(ProgramState& state, HostFile& source, const std::string& source_path,
+CopyResult copy_to_file(ProgramState& state, HostFile& source, const std::string& source_path,
                      const std::string& destination) {
     const std::string path = target_path(destination, source_path);
     // Opening the target for writing would empty the source first.
     if (source.is_same_file(path)) {
-        state.screen.write_line("Le fichier ne peut pas être copié sur lui-même");
-        return Outcome::not_copied;
+        state.screen.write_line(dos_message::copied_onto_itself);
+        return CopyResult::not_copied;
     }
     HostFile target = HostFile::open(path, HostFile::Mode::write);
     IncompleteCopy incomplete(path);
     copy_blocks(source, target);
     target.close();
     incomplete.done();
-    return Outcome::copied;
+    return CopyResult::copied;
 }
 
 void show_program_output(TextScreen& screen, std::string_view output) {
@@ -109,20 +92,20 @@ void show_program_output(TextScreen& screen, std::string_view output) {
 
 // The printer: a file named by NAVETTE_PRN collects the bytes; otherwise the
 // system's print spooler gets the file, as an argument and nothing else.
-Outcome print(ProgramState& state, HostFile& source, const std::string& source_path) {
+CopyResult print(ProgramState& state, HostFile& source, const std::string& source_path) {
     if (const char* printer = std::getenv("NAVETTE_PRN"); printer != nullptr && *printer != '\0') {
         HostFile out = HostFile::open(printer, HostFile::Mode::append);
         copy_blocks(source, out);
         out.close();
-        return Outcome::copied;
+        return CopyResult::copied;
     }
     const ChildRun run = run_child({"lp", "--", source_path}, ChildOutput::captured);
     if (run.start != ChildStart::ran) {
-        state.screen.write_line("Imprimante non disponible (commande lp introuvable)");
-        return Outcome::not_copied;
+        state.screen.write_line(dos_message::no_printer);
+        return CopyResult::not_copied;
     }
     show_program_output(state.screen, run.output);
-    return Outcome::copied;
+    return CopyResult::copied;
 }
 
 std::optional<HostFile> open_source(ProgramState& state, const CopyCommand& command, std::string& path) {
@@ -134,7 +117,8 @@ std::optional<HostFile> open_source(ProgramState& state, const CopyCommand& comm
         if (failure.code == ErrorCode::disk_not_ready || failure.code == ErrorCode::permission_denied) {
             state.screen.write_line(message_for(failure.code));
         } else {
-            state.screen.write("Fichier introuvable - ");
+            state.screen.write(dos_message::file_not_found);
+            state.screen.write(" - ");
             state.screen.write_glyphs(outside_glyphs(command.source));
             state.screen.new_line();
         }
@@ -144,22 +128,22 @@ std::optional<HostFile> open_source(ProgramState& state, const CopyCommand& comm
 
 // Whatever goes wrong is told in the interpreter's own words: a copy that
 // fails is never a failure of the program.
-Outcome copy_one(ProgramState& state, const CopyCommand& command) {
+CopyResult copy_one(ProgramState& state, const CopyCommand& command) {
     if (command.source.empty()) {
-        state.screen.write_line("Syntaxe de la commande incorrecte");
-        return Outcome::not_copied;
+        state.screen.write_line(dos_message::bad_syntax);
+        return CopyResult::not_copied;
     }
     std::string source_path;
     std::optional<HostFile> source = open_source(state, command, source_path);
-    if (!source) return Outcome::not_copied;
+    if (!source) return CopyResult::not_copied;
     try {
         if (is_printer_name(command.destination)) return print(state, *source, source_path);
         if (const int port = port_number(command.destination); port != 0)
-            return send_to_port(state, *source, port) == PortCopy::sent ? Outcome::copied : Outcome::interrupted;
+            return send_to_port(state, *source, port) == PortCopy::sent ? CopyResult::copied : CopyResult::interrupted;
         return copy_to_file(state, *source, source_path, command.destination);
     } catch (const Failure& failure) {
         state.screen.write_line(message_for(failure.code));
-        return Outcome::not_copied;
+        return CopyResult::not_copied;
     }
 }
 
@@ -167,8 +151,8 @@ Outcome copy_one(ProgramState& state, const CopyCommand& command) {
 
 void run_copy(ProgramState& state, const CopyCommand& command) {
     switch (copy_one(state, command)) {
-    case Outcome::copied: state.screen.write_line("        1 fichier(s) copié(s)"); break;
-    case Outcome::not_copied: state.screen.write_line("        0 fichier(s) copié(s)"); break;
-    case Outcome::interrupted: state.screen.write_line("^C  Copie interrompue"); break;
+    case CopyResult::copied: state.screen.write_line(dos_message::one_file_copied); break;
+    case CopyResult::not_copied: state.screen.write_line(dos_message::no_file_copied); break;
+    case CopyResult::interrupted: state.screen.write_line(dos_message::copy_interrupted); break;
     }
 }

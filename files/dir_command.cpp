@@ -8,6 +8,7 @@
 
 #include "app/dialogue_steps.h"
 #include "app/program_state.h"
+#include "files/dos_messages.h"
 #include "platform/cp850.h"
 #include "platform/dos_name.h"
 #include "platform/error_code.h"
@@ -69,7 +70,7 @@ public:
         rows_ += std::max<int>(1, static_cast<int>((glyphs.size() + TextScreen::columns - 1) / TextScreen::columns));
         if (!paged_ || rows_ < page_rows) return true;
         rows_ = 0;
-        state_.screen.write("Appuyez sur une touche pour continuer...");
+        state_.screen.write(dos_message::press_a_key);
         if (wait_for_key(state_) == keys::ctrl_c) {
             state_.screen.write_line("^C");
             return false;
@@ -91,7 +92,8 @@ std::optional<fs::path> directory_of(const DirCommand& command, TextScreen& scre
     try {
         return fs::path(host_path(command.directory));
     } catch (const Failure& failure) {
-        screen.write_line(failure.code == ErrorCode::disk_not_ready ? "Lecteur non prêt" : "Fichier introuvable");
+        screen.write_line(failure.code == ErrorCode::disk_not_ready ? dos_message::drive_not_ready
+                                                                     : dos_message::file_not_found);
         return std::nullopt;
     }
 }
@@ -111,7 +113,7 @@ void run_dir(ProgramState& state, const DirCommand& command) {
     Pager pager(state, command.paged);
     if (!pager.write_line(decode_utf8(" Répertoire de ") + outside_glyphs(shown)) || !pager.write_line({})) return;
     if (!readable || entries.empty()) {
-        state.screen.write_line("Fichier introuvable");
+        state.screen.write_line(dos_message::file_not_found);
         return;
     }
     std::uintmax_t total = 0;

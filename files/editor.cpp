@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/program_state.h"
+#include "files/dos_messages.h"
 #include "platform/dos_name.h"
 #include "platform/error_code.h"
 #include "platform/process.h"
@@ -30,7 +31,7 @@ std::optional<std::string> file_to_edit(ProgramState& state, const EditCommand& 
     try {
         return host_path(command.name);
     } catch (const Failure&) {
-        state.screen.write_line("Nom de fichier incorrect");
+        state.screen.write_line(dos_message::bad_file_name);
         return std::nullopt;
     }
 }
@@ -56,7 +57,7 @@ void run_editor(ProgramState& state, const EditCommand& command) {
     if (!path) return;
     const std::vector<std::string> arguments = editor_arguments(*path);
     if (arguments.empty()) {
-        state.screen.write_line("Commande ou nom de fichier incorrect");
+        state.screen.write_line(dos_message::bad_command);
         return;
     }
     ChildRun run;
@@ -65,5 +66,5 @@ void run_editor(ProgramState& state, const EditCommand& command) {
         run = run_child(arguments, ChildOutput::terminal);
     }
     if (lacks_resources(run.start)) throw Failure{start_failure(run.start)};
-    if (run.start != ChildStart::ran) state.screen.write_line("Commande ou nom de fichier incorrect");
+    if (run.start != ChildStart::ran) state.screen.write_line(dos_message::bad_command);
 }

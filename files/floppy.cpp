@@ -28,7 +28,7 @@ struct FloppyCopy {
 // copy's two names differ.
 template <class Line>
 void copy_with_floppy(ProgramState& state, FloppyCopy copy, Line line_for) {
-    blank_field(state, 22, 1, 78);
+    clear_to_ground_then_white_on_black(state, 22, 1, 78);
     const std::string drive = ask_drive(state, copy.row);
     const std::string name = ask_text(state, copy.row, copy.file_prompt);
     state.screen.move_to(22, 30);

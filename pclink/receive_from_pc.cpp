@@ -14,7 +14,7 @@ void receive_from_pc(ProgramState& state) {
     // close it with the lines stored so far.
     state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
     wait_for_t(state, 22, 17, "TAPEZ SUR  T  ET METTEZ LE PC EN MODE EMISSION");
-    blank_field(state, 22, 1, 78);
+    clear_to_ground_then_white_on_black(state, 22, 1, 78);
 
     state.channel.open_serial(pc_line_settings(state.settings), Direction::input);
     // The sender's CTRL+Z ends the data: what follows it is dropped with the
@@ -24,7 +24,7 @@ void receive_from_pc(ProgramState& state) {
         const std::string line = state.channel.read_line();
         state.file->write_line(line);
         echo_line(state, line);
-        step_boundary(state);
+        step_boundary(state.keyboard);
     }
 
     state.file->close();

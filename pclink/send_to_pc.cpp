@@ -12,7 +12,7 @@ constexpr char end_of_file[] = "\x1a";  // CTRL+Z: the receiver stores every lin
 }  // namespace
 
 void send_to_pc(ProgramState& state) {
-    blank_field(state, 22, 1, 78);
+    clear_to_ground_then_white_on_black(state, 22, 1, 78);
     state.file_name = ask_text(state, 16, "Fichier à transférer ");
 
     state.error_trap.arm(Handler::general);
@@ -20,14 +20,14 @@ void send_to_pc(ProgramState& state) {
     // other PC is made to wait, and nothing is sent.
     state.file = DiskFile::open(state.file_name, DiskFile::Mode::read);
     wait_for_t(state, 22, 17, "METTEZ LE PC EN MODE RECEPTION ET TAPEZ SUR  T");
-    blank_field(state, 22, 1, 78);
+    clear_to_ground_then_white_on_black(state, 22, 1, 78);
 
     state.channel.open_serial(pc_line_settings(state.settings), Direction::output);
     while (!state.file->at_end()) {
         const std::string line = state.file->read_line();
         state.channel.write_line(line);
         echo_line(state, line);
-        step_boundary(state);
+        step_boundary(state.keyboard);
     }
     clear_field(state, 22, 1, 80);
 

@@ -45,7 +45,7 @@ std::optional<FunctionKey> Keyboard::take_pending() {
     return which;
 }
 
-void act_on_function_keys(Keyboard& keyboard) {
+void step_boundary(Keyboard& keyboard) {
     switch (keyboard.take_pending().value_or(FunctionKey{-1})) {
     case FunctionKey::f1: throw Abandon{};
     case FunctionKey::f2: throw ShowHelp{};

@@ -43,5 +43,5 @@ private:
     bool f2_pending_ = false;
 };
 
-// Acts on a pending F1 or F2 at a step boundary: throws Abandon or ShowHelp.
-void act_on_function_keys(Keyboard& keyboard);
+// A boundary between two steps: a pending F1 throws Abandon, F2 throws ShowHelp.
+void step_boundary(Keyboard& keyboard);

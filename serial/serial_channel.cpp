@@ -153,7 +153,7 @@ void SerialChannel::wait_for_input() {
             throw Failure{ErrorCode::device_io_error};
         }
         report_errors();
-        act_on_function_keys(keyboard_);
+        step_boundary(keyboard_);
         events_.wait_until(forever);
     }
 }
@@ -366,7 +366,7 @@ SerialChannel::LineWait SerialChannel::wait_on_line(Ready ready, Millis give_up_
         if (all_on && ready()) return LineWait::ready;
         if (now >= deadline) return LineWait::timed_out;
         // A wait with an end of its own runs while F1 is being acted on.
-        if (give_up_at == forever) act_on_function_keys(keyboard_);
+        if (give_up_at == forever) step_boundary(keyboard_);
         if (!all_on && !watch) watch.emplace(device);
         events_.wait_until(deadline);
     }

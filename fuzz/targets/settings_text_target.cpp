@@ -8,12 +8,12 @@
 
 namespace {
 
-using Outcome = std::variant<LineSettings, ErrorCode>;
+using Reading = std::variant<LineSettings, ErrorCode>;
 
-// A refused text is an accepted outcome, as long as it is refused with one of
+// A refused text is an accepted reading, as long as it is refused with one of
 // the two numbers the operator's advice is keyed on. Any other exception is a
 // finding and is left to escape.
-Outcome outcome_of(std::string_view text) {
+Reading reading_of(std::string_view text) {
     try {
         return parse_settings(text);
     } catch (const Failure& failure) {
@@ -58,8 +58,8 @@ std::string without_blanks_after_device(std::string_view text) {
 }  // namespace
 
 void fuzz_settings_text(std::string_view input) {
-    const Outcome outcome = outcome_of(input);
-    if (const auto* settings = std::get_if<LineSettings>(&outcome)) check_settings(input, *settings);
-    expect(outcome_of(with_case_swapped(input)) == outcome, "letters have no case");
-    expect(outcome_of(without_blanks_after_device(input)) == outcome, "blanks after the colon do not count");
+    const Reading reading = reading_of(input);
+    if (const auto* settings = std::get_if<LineSettings>(&reading)) check_settings(input, *settings);
+    expect(reading_of(with_case_swapped(input)) == reading, "letters have no case");
+    expect(reading_of(without_blanks_after_device(input)) == reading, "blanks after the colon do not count");
 }

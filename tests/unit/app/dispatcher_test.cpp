@@ -386,7 +386,7 @@ TEST_F(Dispatcher, ManyFailedOperationsDoNotGrowTheStack) {
         switch (depths.size() % 3) {
         case 0: throw Failure{ErrorCode::disk_full};
         case 1: s.error_trap.arm(Handler::general); throw Failure{ErrorCode::file_not_found};
-        default: s.keyboard.press(keys::f1); step_boundary(s);
+        default: s.keyboard.press(keys::f1); step_boundary(s.keyboard);
         }
     };
     for (int i = 0; i < runs; ++i) t.events.press_at(i * 10, {keys::enter});
