@@ -2,9 +2,9 @@
 // Small checks on the screen model shared by the tests.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp850.h"
-
 #include "platform/text_screen.h"
 
 // True when every cell of the span has these colours.
@@ -12,6 +12,22 @@ inline bool span_has_colours(const TextScreen& screen, int row, int column, int 
     for (int c = column; c < column + width; ++c)
         if (screen.at(row, c).colours != colours) return false;
     return true;
+}
+
+// Every row of a screen, trailing blanks dropped.
+inline std::vector<std::string> rows_of(const TextScreen& screen) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= TextScreen::rows; ++row) {
+        std::string text = screen.row_text(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    return rows;
+}
+inline bool shows(const TextScreen& screen, std::string_view text) {
+    for (const auto& row : rows_of(screen))
+        if (row.find(text) != std::string::npos) return true;
+    return false;
 }
 
 inline std::string blank_text(int width) { return std::string(static_cast<std::size_t>(width), ' '); }

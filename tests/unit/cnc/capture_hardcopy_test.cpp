@@ -48,10 +48,9 @@ protected:
 TEST_F(CaptureHardcopy, StoresTheCopyUnchangedThenThePrinterResetAndALineEnd) {
     const std::string data = hardcopy(hardcopy_size + 300);
     name_and_start();
-    const std::string& instruction = row_at(5, 23);
-    const std::string& question_place = row_at(5, 14);
+    const TextScreen& at_t_wait = screen_at(5);
     send_in_pieces(20, data);
-    const std::string& question = row_at(190, 23);
+    const TextScreen& question = screen_at(190);
     t.events.press_at(200, {Key::of('x'), Key::of('N')});
 
     EXPECT_EQ(run(capture_hardcopy), std::nullopt);
@@ -60,9 +59,9 @@ TEST_F(CaptureHardcopy, StoresTheCopyUnchangedThenThePrinterResetAndALineEnd) {
     EXPECT_EQ(file.size(), 24'925u);
     EXPECT_TRUE(same_bytes(file, stored(data)));
     EXPECT_EQ(file.substr(24'920), "\x1b@\r\r\n");
-    EXPECT_EQ(instruction, row_of("TAPER SUR  T  ET LANCER LA HARD-COPY SUR LE DIDACNUM", 16));
-    EXPECT_EQ(question_place, row_of(""));
-    EXPECT_EQ(question, row_of(print_question));
+    EXPECT_EQ(at_t_wait.row_text(23), row_of("TAPER SUR  T  ET LANCER LA HARD-COPY SUR LE DIDACNUM", 16));
+    EXPECT_EQ(at_t_wait.row_text(14), row_of(""));
+    EXPECT_EQ(question.row_text(23), row_of(print_question));
     // 9600 bit/s, 8 bits without parity, binary: every byte value is data.
     EXPECT_EQ(com1.settings().speed, 9600u);
     EXPECT_EQ(com1.settings().parity, Parity::none);
@@ -79,17 +78,16 @@ TEST_F(CaptureHardcopy, TheStatusLineComesWithTheFirstCompleteBlock) {
     const std::string data = hardcopy();
     name_and_start();
     com1.send_at(20, data.substr(0, 255));
-    const std::string& before = row_at(25, 23);
+    const TextScreen& before = screen_at(25);
     com1.send_at(30, data.substr(255, 1));
-    const std::string& after = row_at(35, 23);
-    const Cell& colour = cell_at(35, 23, 1);
+    const TextScreen& after = screen_at(35);
     send_in_pieces(40, data.substr(256));
     t.events.press_at(200, {Key::of('n')});
 
     EXPECT_EQ(run(capture_hardcopy), std::nullopt);
-    EXPECT_EQ(before, row_of(""));
-    EXPECT_EQ(after, status_line);
-    EXPECT_EQ(colour.colours, white_on_black);
+    EXPECT_EQ(before.row_text(23), row_of(""));
+    EXPECT_EQ(after.row_text(23), status_line);
+    EXPECT_EQ(after.at(23, 1).colours, white_on_black);
     EXPECT_TRUE(same_bytes(dir.read("COPIE"), stored(data)));
 }
 
@@ -100,11 +98,11 @@ TEST_F(CaptureHardcopy, OPrintsTheStoredFileAfterT) {
     name_and_start();
     send_in_pieces(20, data);
     t.events.press_at(200, {Key::of('O')});
-    const std::string& instruction = row_at(205, 23);
+    const TextScreen& instruction = screen_at(205);
     t.events.press_at(210, {Key::of('x'), t_key});
 
     EXPECT_EQ(run(capture_hardcopy), std::nullopt);
-    EXPECT_EQ(instruction, row_of(printer_instruction));
+    EXPECT_EQ(instruction.row_text(23), row_of(printer_instruction));
     EXPECT_TRUE(same_bytes(dir.read("printer"), stored(data)));
     // The common end: a second's pause.
     EXPECT_GE(t.events.now(), 211 + 900);
@@ -150,15 +148,15 @@ TEST_F(CaptureHardcopy, F1GivesUpACaptureWhoseBytesNeverCome) {
 TEST_F(CaptureHardcopy, F1AtTheTWaitLeavesTheOldFileEmpty) {
     dir.write("COPIE", "OLD");
     t.events.type_at(0, "COPIE\r");
-    const std::string& question = row_at(5, 14);
+    const TextScreen& question = screen_at(5);
     t.events.press_at(6, {Key::of('o')});
-    const std::string& question_place = row_at(8, 14);
+    const TextScreen& question_place = screen_at(8);
     t.events.press_at(10, {keys::f1});
 
     EXPECT_THROW(capture_hardcopy(t.state), Abandon);
     t.state.close_everything();
-    EXPECT_EQ(question, row_of("FICHIER EXISTANT,ECRASER O/N ?", 45));
-    EXPECT_EQ(question_place, row_of(""));
+    EXPECT_EQ(question.row_text(14), row_of("FICHIER EXISTANT,ECRASER O/N ?", 45));
+    EXPECT_EQ(question_place.row_text(14), row_of(""));
     EXPECT_EQ(dir.read("COPIE"), "");
     EXPECT_EQ(com1.opens(), 0);
 }
@@ -168,14 +166,14 @@ TEST_F(CaptureHardcopy, NAtTheOverwriteQuestionAsksForTheNameAgain) {
     const std::string data = hardcopy();
     t.events.type_at(0, "COPIE\r");
     t.events.press_at(6, {Key::of('a'), Key::of('N')});
-    const std::string& prompt = row_at(8, 13);
+    const TextScreen& prompt = screen_at(8);
     t.events.type_at(10, "AUTRE\r");
     t.events.press_at(20, {t_key});
     send_in_pieces(30, data);
     t.events.press_at(200, {Key::of('n')});
 
     EXPECT_EQ(run(capture_hardcopy), std::nullopt);
-    EXPECT_EQ(prompt.substr(40, 20), "Fichier de stockage ");
+    EXPECT_EQ(prompt.row_text(13).substr(40, 20), "Fichier de stockage ");
     EXPECT_EQ(dir.read("COPIE"), "OLD");
     EXPECT_TRUE(same_bytes(dir.read("AUTRE"), stored(data)));
 }

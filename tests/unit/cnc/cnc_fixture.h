@@ -5,7 +5,6 @@
 // to the port goes through it like every other byte.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -34,34 +33,16 @@ protected:
     // Runs an operation as the menu's dispatcher would, up to what it throws.
     std::optional<ErrorCode> run(void (*operation)(ProgramState&)) { return run_operation(t.state, operation); }
 
-    // The text of a screen row as it stands at a time of the timeline, for what
-    // the operation shows before it clears the screen at its end.
-    const std::string& row_at(Millis time, int row) {
-        std::string& seen = snapshots_.emplace_back();
-        t.events.at(time, [this, &seen, row] { seen = t.screen.row_text(row); });
-        return seen;
-    }
-    // Every row, one after the other.
-    const std::string& screen_at(Millis time) {
-        std::string& seen = snapshots_.emplace_back();
-        t.events.at(time, [this, &seen] {
-            for (int row = 1; row <= TextScreen::rows; ++row) seen += t.screen.row_text(row) + "\n";
-        });
-        return seen;
-    }
-    const Cell& cell_at(Millis time, int row, int column) {
-        Cell& seen = cells_.emplace_back();
-        t.events.at(time, [this, &seen, row, column] { seen = t.screen.at(row, column); });
-        return seen;
-    }
+    // The whole screen as it stands at a time of the timeline.
+    const TextScreen& screen_at(Millis time) { return looks_.at(time); }
+    void TearDown() override { EXPECT_TRUE(looks_.all_taken()) << "a look at the screen was not taken"; }
 
     TempDir dir;
     TestState t;
     SimulatedPort& com1 = t.ports.port(1);
 
 private:
-    std::deque<std::string> snapshots_;
-    std::deque<Cell> cells_;
+    ScreenLooks looks_{t.events, t.screen};
 };
 
 // Equal byte strings; on a difference, where it starts and the sizes, rather

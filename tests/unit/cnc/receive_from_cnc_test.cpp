@@ -22,20 +22,18 @@ protected:
 TEST_F(ReceiveFromCnc, StoresTheProgramWithoutNulsAndDc3AndEchoesEachLine) {
     name_and_start();
     com1.send_at(20, "\0\0%\r\n"s);
-    const std::string& first_echo = row_at(25, 22);
-    const std::string& first_echo_next_row = row_at(25, 23);
+    const TextScreen& first_echo = screen_at(25);
     com1.send_at(30, "N10 G00 X1 Y2\r\n");
-    const std::string& second_echo = row_at(35, 22);
-    const Cell& band_end = cell_at(35, 22, 80);
+    const TextScreen& second_echo = screen_at(35);
     com1.send_at(40, "\x13");
 
     EXPECT_EQ(run(receive_from_cnc), std::nullopt);
 
     EXPECT_EQ(dir.read("PROG"), "%\r\nN10 G00 X1 Y2\r\n");
-    EXPECT_EQ(first_echo, row_of("%"));
-    EXPECT_EQ(first_echo_next_row, row_of(""));
-    EXPECT_EQ(second_echo, row_of("N10 G00 X1 Y2"));
-    EXPECT_EQ(band_end.colours, white_on_black);
+    EXPECT_EQ(first_echo.row_text(22), row_of("%"));
+    EXPECT_EQ(first_echo.row_text(23), row_of(""));
+    EXPECT_EQ(second_echo.row_text(22), row_of("N10 G00 X1 Y2"));
+    EXPECT_EQ(second_echo.at(22, 80).colours, white_on_black);
     // The controller's line: the speed of config.dat, even parity on 7 bits.
     EXPECT_EQ(com1.settings().speed, 9600u);
     EXPECT_EQ(com1.settings().parity, Parity::even);
@@ -101,40 +99,39 @@ TEST_F(ReceiveFromCnc, ALineLongerThanTheScreenIsStoredWholeAndEchoedOverTheNext
     const std::string block(100'000, 'X');
     name_and_start();
     com1.send_at(20, "N1 " + std::string(87, 'Y') + "\r\n");
-    const std::string& row22 = row_at(25, 22);
-    const std::string& row23 = row_at(25, 23);
+    const TextScreen& echo = screen_at(25);
     // Longer than the receive buffer: it comes in pieces, as over a real line.
     for (int piece = 0; piece < 10; ++piece) com1.send_at(30 + piece, block.substr(piece * 10'000, 10'000));
     com1.send_at(50, "\r\n\x13");
 
     EXPECT_EQ(run(receive_from_cnc), std::nullopt);
     EXPECT_TRUE(same_bytes(dir.read("PROG"), "N1 " + std::string(87, 'Y') + "\r\n" + block + "\r\n"));
-    EXPECT_EQ(row22, "N1 " + std::string(77, 'Y'));
-    EXPECT_EQ(row23, row_of(std::string(10, 'Y')));
+    EXPECT_EQ(echo.row_text(22), "N1 " + std::string(77, 'Y'));
+    EXPECT_EQ(echo.row_text(23), row_of(std::string(10, 'Y')));
 }
 
 TEST_F(ReceiveFromCnc, ControlBytesOfTheLineAreShownAsGlyphsNeverRaw) {
     name_and_start();
     com1.send_at(20, "\x1b[2J\r\n\x13");
-    const std::string& echo = row_at(25, 22);
+    const TextScreen& echo = screen_at(25);
 
     EXPECT_EQ(run(receive_from_cnc), std::nullopt);
     EXPECT_EQ(dir.read("PROG"), "\x1b[2J\r\n");
-    EXPECT_EQ(echo, row_of("←[2J"));
+    EXPECT_EQ(echo.row_text(22), row_of("←[2J"));
 }
 
 TEST_F(ReceiveFromCnc, AnExistingFileIsOverwrittenAfterO) {
     dir.write("PROG", "OLD CONTENTS\r\n");
     t.events.type_at(0, "PROG\r");
-    const std::string& question = row_at(5, 16);
+    const TextScreen& question = screen_at(5);
     t.events.press_at(6, {Key::of('x'), Key::of('o')});
     t.events.press_at(10, {t_key});
-    const std::string& during_reception = row_at(15, 16);
+    const TextScreen& during_reception = screen_at(15);
     com1.send_at(20, "%\r\n\x13");
 
     EXPECT_EQ(run(receive_from_cnc), std::nullopt);
-    EXPECT_EQ(question, row_of("FICHIER EXISTANT,ECRASER O/N ?", 45));
-    EXPECT_EQ(during_reception, row_of(""));
+    EXPECT_EQ(question.row_text(16), row_of("FICHIER EXISTANT,ECRASER O/N ?", 45));
+    EXPECT_EQ(during_reception.row_text(16), row_of(""));
     EXPECT_EQ(dir.read("PROG"), "%\r\n");
 }
 
@@ -142,15 +139,14 @@ TEST_F(ReceiveFromCnc, NAtTheOverwriteQuestionAsksForTheNameAgain) {
     dir.write("PROG", "OLD CONTENTS\r\n");
     t.events.type_at(0, "PROG\r");
     t.events.press_at(6, {Key::of('n')});
-    const std::string& question_place = row_at(8, 16);
-    const std::string& prompt = row_at(8, 15);
+    const TextScreen& asked_again = screen_at(8);
     t.events.type_at(10, "NEW\r");
     t.events.press_at(20, {t_key});
     com1.send_at(30, "%\n\x13");
 
     EXPECT_EQ(run(receive_from_cnc), std::nullopt);
-    EXPECT_EQ(question_place, row_of(""));
-    EXPECT_EQ(prompt.substr(40, 20), "Fichier de stockage ");
+    EXPECT_EQ(asked_again.row_text(16), row_of(""));
+    EXPECT_EQ(asked_again.row_text(15).substr(40, 20), "Fichier de stockage ");
     EXPECT_EQ(dir.read("PROG"), "OLD CONTENTS\r\n");
     EXPECT_EQ(dir.read("NEW"), "%\n");
     EXPECT_EQ(t.state.file_name, "NEW");
@@ -160,12 +156,12 @@ TEST_F(ReceiveFromCnc, F1AtTheTWaitLeavesAnEmptyFileAndNeverOpensThePort) {
     dir.write("PROG", "OLD CONTENTS\r\n");
     t.events.type_at(0, "PROG\r");
     t.events.press_at(6, {Key::of('O')});
-    const std::string& instruction = row_at(8, 22);
+    const TextScreen& instruction = screen_at(8);
     t.events.press_at(10, {keys::f1});
 
     EXPECT_THROW(receive_from_cnc(t.state), Abandon);
     t.state.close_everything();
-    EXPECT_EQ(instruction, row_of("TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT", 16));
+    EXPECT_EQ(instruction.row_text(22), row_of("TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT", 16));
     EXPECT_TRUE(dir.exists("PROG"));
     EXPECT_EQ(dir.read("PROG"), "");
     EXPECT_EQ(com1.opens(), 0);

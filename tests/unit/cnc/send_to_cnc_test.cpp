@@ -24,14 +24,14 @@ protected:
 TEST_F(SendToCnc, CopiesTheFileToThePortThenSendsDc3CrAndCtrlZ) {
     dir.write("PROG", "%\r\nN10 G00 X1\r\n");
     t.events.type_at(0, "PROG\r");
-    const std::string& instruction = row_at(5, 22);
+    const TextScreen& instruction = screen_at(5);
     t.events.press_at(6, {Key::of('x'), t_key});
-    const std::string& notice = row_at(20, 23);
+    const TextScreen& notice = screen_at(20);
 
     EXPECT_EQ(run(send_to_cnc), std::nullopt);
 
-    EXPECT_EQ(instruction, row_of("METTEZ LE NUM EN MODE CHARGEMENT ET TAPEZ SUR  T", 17));
-    EXPECT_EQ(notice.substr(16, 48), " TRANSFERT EN COURS VEUILLEZ PATIENTER S.V.P. ! ");
+    EXPECT_EQ(instruction.row_text(22), row_of("METTEZ LE NUM EN MODE CHARGEMENT ET TAPEZ SUR  T", 17));
+    EXPECT_EQ(notice.row_text(23).substr(16, 48), " TRANSFERT EN COURS VEUILLEZ PATIENTER S.V.P. ! ");
     // The copy wrote the file through the suspended port, taken back for the
     // while; the channel took it back after and sent the end of the program.
     EXPECT_EQ(com1.transmitted(), "%\r\nN10 G00 X1\r\n"s + end_of_program);
@@ -47,10 +47,10 @@ TEST_F(SendToCnc, CopiesTheFileToThePortThenSendsDc3CrAndCtrlZ) {
 
 TEST_F(SendToCnc, AMissingFileIsReportedByTheCopyAndTheEndOfProgramStillGoesOut) {
     name_and_start("ABSENT");
-    const std::string& screen = screen_at(500);
+    const TextScreen& screen = screen_at(500);
 
     EXPECT_EQ(run(send_to_cnc), std::nullopt);
-    EXPECT_NE(screen.find("introuvable"), std::string::npos) << screen;
+    EXPECT_TRUE(shows(screen, "introuvable"));
     EXPECT_EQ(com1.transmitted(), end_of_program);
 }
 
@@ -107,10 +107,10 @@ TEST_F(SendToCnc, AControllerThatHoldsCtsOffHoldsTheCopyUntilCtrlCThenFailsWith2
     name_and_start("PROG");
     // The copy waits on the line as long as it takes: minutes here.
     t.events.press_at(300000, {keys::ctrl_c});
-    const std::string& screen = screen_at(300050);
+    const TextScreen& screen = screen_at(300050);
 
     EXPECT_EQ(run(send_to_cnc), ErrorCode::device_timeout);
-    EXPECT_NE(screen.find("^C  Copie interrompue"), std::string::npos) << screen;
+    EXPECT_TRUE(shows(screen, "^C  Copie interrompue"));
     EXPECT_EQ(com1.transmitted(), "");
     EXPECT_FALSE(com1.is_open());
 }

@@ -19,24 +19,9 @@
 #include "tests/support/failure_of.h"
 #include "tests/support/operation_runner.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/screen_checks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_state.h"
-
-// Every row of a screen, trailing blanks dropped.
-inline std::vector<std::string> rows_of(const TextScreen& screen) {
-    std::vector<std::string> rows;
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        std::string text = screen.row_text(row);
-        text.erase(text.find_last_not_of(' ') + 1);
-        rows.push_back(text);
-    }
-    return rows;
-}
-inline bool shows(const TextScreen& screen, std::string_view text) {
-    for (const auto& row : rows_of(screen))
-        if (row.find(text) != std::string::npos) return true;
-    return false;
-}
 
 class FilesTest : public ::testing::Test {
 protected:

@@ -55,13 +55,12 @@ TEST_P(OverflowReport, IsReportedAs69WithTheLinesBeforeItKept) {
     const Reception& reception = GetParam();
     com1.send_at(20, lines({"%", "N1 X0"}, reception.line_end));
     com1.send_at(30, flood(reception.line_end));
-    const std::string& report = row_at(1000, 22);
-    const Cell& report_cell = cell_at(1000, 22, 10);
+    const TextScreen& report = screen_at(1000);
 
     receive(0, "PROG");
 
-    EXPECT_EQ(report, row_of("(erreur N° 69 ) Traiter l'erreur !", 10));
-    EXPECT_EQ(report_cell.colours, (Colours{4, 7}));
+    EXPECT_EQ(report.row_text(22), row_of("(erreur N° 69 ) Traiter l'erreur !", 10));
+    EXPECT_EQ(report.at(22, 10).colours, red_on_grey);
     EXPECT_EQ(dir.read("PROG"), lines({"%", "N1 X0"}, reception.stored_end));
     EXPECT_FALSE(com1.is_open());
     EXPECT_FALSE(t.state.file.has_value());
