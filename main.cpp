@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "app/program.h"
 #include "app/program_state.h"
@@ -18,6 +19,7 @@
 #include "platform/real_events.h"
 #include "platform/signals.h"
 #include "platform/terminal_backend.h"
+#include "platform/terminal_charset.h"
 #endif
 
 namespace {
@@ -55,7 +57,7 @@ int run_navette() {
     SignalWatch signals;  // before the terminal, so that ncurses leaves the signals to us
     TextScreen screen;
     Keyboard keyboard;
-    TerminalBackend terminal{screen};  // raw now, restored on every way out
+    TerminalBackend terminal{screen, locale_charset()};  // raw now, restored on every way out
     RealEvents events{keyboard, terminal, signals};
     PosixSerialPorts ports{events};
 #endif
@@ -63,8 +65,10 @@ int run_navette() {
     try {
         run_program(state);
     } catch (const ExitProgram& exit) {
+#ifdef _WIN32
         // The operator's quit ends on a screen cleared in the colours in force.
         if (exit.status == 0) terminal.clear_on_leave();
+#endif
         return exit.status;
     }
     return 0;
@@ -95,7 +99,12 @@ int main(int argc, char** argv) {
     } catch (const Failure& failure) {
         std::fprintf(stderr, "navette : erreur %d\n", static_cast<int>(failure.code));
     } catch (const std::exception& error) {
+#ifdef _WIN32
         std::fprintf(stderr, "navette : %s\n", error.what());
+#else
+        // In the locale's charset, as the screen is.
+        std::fprintf(stderr, "%s\n", in_charset(std::string{"navette : "} + error.what(), locale_charset()).c_str());
+#endif
     }
     return 1;
 }

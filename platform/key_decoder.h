@@ -1,25 +1,39 @@
 #pragma once
-// Turns what ncurses reads into the program's keys. Pure, so that every key of
-// the table is tested without a terminal.
-#include <optional>
+// Turns the bytes a terminal sends into the program's keys. Terminals send
+// the same key in different ways whatever TERM says (F1 is ESC O P on xterm,
+// ESC [ 1 1 ~ on PuTTY and rxvt, ESC [ [ A on the Linux console), so every
+// sequence in use is known from one table rather than from the terminal's
+// description. Pure, with the time given, so that a sequence split across
+// reads and a lone Escape are tested without a terminal.
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/events.h"
 #include "platform/key.h"
+#include "platform/terminal_charset.h"
 
-// One read of wget_wch: a character, or a function-key code (KEY_CODE_YES).
-struct TerminalInput {
-    bool function_key = false;
-    int code = 0;
+class KeyDecoder {
+public:
+    // How long the start of a sequence waits for the rest before it stands as
+    // typed: an Escape key alone is told from the first byte of a sequence
+    // only by the silence after it.
+    static constexpr Millis sequence_wait = 100;
+
+    explicit KeyDecoder(Charset charset) : charset_(charset) {}
+
+    // The keys that the bytes of one read, at `now`, complete. What may still
+    // be the start of a sequence (or of a UTF-8 character) is held; once
+    // due() has passed, a call with no bytes gives it as typed.
+    std::vector<Key> decode(std::string_view bytes, Millis now);
+    // When what is held stands as typed; forever when nothing is held.
+    Millis due() const;
+
+private:
+    // Decodes held_ from its start; with `waited`, nothing is held back.
+    void take_held(bool waited, Millis now, std::vector<Key>& keys);
+
+    Charset charset_;
+    std::string held_;
+    Millis held_since_ = 0;
 };
-
-// The codes ncurses gives Ctrl+Left, Ctrl+Right and Ctrl+End. They have no
-// fixed KEY_ constant: they come from the terminal description at start-up,
-// and are 0 where the terminal does not describe them.
-struct ModifiedKeyCodes {
-    int ctrl_left = 0;
-    int ctrl_right = 0;
-    int ctrl_end = 0;
-};
-
-// Nothing for a code the program has no use for (an unknown sequence, a mouse
-// report, a code point that is not a character).
-std::optional<Key> decode_key(TerminalInput input, const ModifiedKeyCodes& modified);

@@ -2,10 +2,12 @@
 
 #define NCURSES_WIDECHAR 1
 #include <algorithm>
-#include <clocale>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <curses.h>
-#include <langinfo.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,14 +15,15 @@
 #include <unistd.h>
 
 #include "platform/cp850.h"
+#include "platform/outcome.h"
+#include "platform/size_notice.h"
+#include "platform/terminal_fitness.h"
 
 namespace {
 
 constexpr int model_rows = TextScreen::rows;
 constexpr int model_columns = TextScreen::columns;
-constexpr int escape_delay_ms = 25;
 constexpr Colours notice_colours{15, 0};
-constexpr std::string_view size_notice = "Fenêtre trop petite : 80 colonnes sur 25 lignes au minimum";
 
 // A terminfo string, or empty when the terminal has none.
 std::string capability(const char* name) {
@@ -29,65 +32,99 @@ std::string capability(const char* name) {
     return value;
 }
 
-// Ctrl+Left and its kind have no fixed ncurses code: take the one the
-// terminal description binds, else bind the xterm sequence (which tmux and
-// most terminals send whatever they are described as) to a spare code.
-int modified_key_code(const char* name, const char* xterm_sequence, int spare_code) {
-    const std::string described = capability(name);
-    if (!described.empty()) {
-        const int code = key_defined(described.c_str());
-        if (code > 0) return code;
-    }
-    const int code = key_defined(xterm_sequence);
-    if (code > 0) return code;
-    if (code == 0 && define_key(xterm_sequence, spare_code) == OK) return spare_code;
-    return 0;
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string{} : std::string{value};
 }
 
-// Box-drawing characters need a UTF-8 locale. A bare C locale (a container,
-// a service without LANG) gets the UTF-8 variant that every glibc has, which
-// modern terminals expect; any other locale is the operator's choice.
-void choose_locale() {
-    std::setlocale(LC_ALL, "");
-    const std::string_view codeset = nl_langinfo(CODESET);
-    if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII") std::setlocale(LC_CTYPE, "C.UTF-8");
+// Writes past ncurses, once it has flushed what it had.
+void emit(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+// xterm's window-size request; tmux, screen and the Linux console have no
+// window to resize, and terminals that are not xterm's kind may take the
+// sequence for something else.
+bool may_ask_for_size() {
+    return environment("TERM").starts_with("xterm") && environment("TMUX").empty() && environment("STY").empty();
+}
+
+std::string size_request(int rows, int columns) {
+    return "\033[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
 }
 
 bool terminal_too_small() { return LINES < model_rows || COLS < model_columns; }
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(const TextScreen& model) : model_(model) {
+TerminalBackend::TerminalBackend(const TextScreen& model, Charset charset)
+    : model_(model), charset_(charset), decoder_(charset) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
         throw std::runtime_error("l'entrée et la sortie standard doivent être un terminal");
-    choose_locale();
+    refuse_unfit_terminal();
     ::tcgetattr(STDOUT_FILENO, &saved_modes_);
     session_ = newterm(nullptr, stdout, stdin);
-    if (session_ == nullptr) throw std::runtime_error("type de terminal inconnu (TERM)");
-    crash_restore_.emplace(STDOUT_FILENO, saved_modes_,
-                           capability("rmcup") + capability("cnorm") + capability("Se") + capability("sgr0") +
-                               capability("rmkx"));
+    if (session_ == nullptr) throw std::runtime_error("le terminal TERM=" + environment("TERM") + " est inconnu");
+    alternate_screen_ = !capability("smcup").empty();
+    under_tmux_ = !environment("TMUX").empty();
     raw();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    // The keys are read as bytes and decoded by the program's own table;
+    // keypad mode only puts the terminal's keys in application mode, as
+    // full-screen programs do, and takes them out of it at the end.
     keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    set_escdelay(escape_delay_ms);
+    // Keys waiting must not hold back a frame.
+    typeahead(-1);
     curs_set(1);
     init_colours();
-    modified_keys_.ctrl_left = modified_key_code("kLFT5", "\033[1;5D", KEY_MAX + 0x101);
-    modified_keys_.ctrl_right = modified_key_code("kRIT5", "\033[1;5C", KEY_MAX + 0x102);
-    modified_keys_.ctrl_end = modified_key_code("kEND5", "\033[1;5F", KEY_MAX + 0x103);
+    ask_for_full_size();
+    crash_restore_.emplace(STDOUT_FILENO, saved_modes_, leave_sequence());
 }
 
 TerminalBackend::~TerminalBackend() {
     if (handed_over_) reset_prog_mode();
     restore_cursor_shape();
     endwin();
-    if (clear_on_leave_) clear_in_colours(model_.colours());
     std::fflush(stdout);
+    // Without an alternate screen (the Linux console) the program's screen
+    // would stay; it is cleared in the terminal's own colours instead.
+    if (!alternate_screen_) emit(capability("sgr0") + capability("op") + capability("clear"));
+    if (size_before_) {
+        winsize now{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &now) == 0 && now.ws_row == model_rows && now.ws_col == model_columns)
+            emit(size_request(size_before_->rows, size_before_->columns));
+    }
     delscreen(session_);
+}
+
+// What puts the terminal back when the program cannot (a crash): the
+// terminal's own cursor shape, normal keys, the user's screen, a visible
+// cursor, plain colours, and the window's size if the program changed it.
+std::string TerminalBackend::leave_sequence() const {
+    const std::string set_shape = capability("Ss");
+    std::string sequence = set_shape.empty() ? std::string{} : std::string{tiparm(set_shape.c_str(), 0)};
+    sequence += capability("rmkx") + capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("op");
+    if (!alternate_screen_) sequence += capability("clear");
+    if (size_before_) sequence += size_request(size_before_->rows, size_before_->columns);
+    return sequence;
+}
+
+// A window smaller than the screen is asked once to become 80x25. Many
+// terminals ignore the request (xterm does unless allowed); then the size
+// notice stays until the user enlarges the window.
+void TerminalBackend::ask_for_full_size() {
+    if (!terminal_too_small() || !may_ask_for_size()) return;
+    size_before_ = Size{LINES, COLS};
+    std::fflush(stdout);
+    emit(size_request(model_rows, model_columns));
 }
 
 void TerminalBackend::init_colours() {
@@ -141,8 +178,8 @@ void TerminalBackend::show_insert_mode(bool insert) {
 }
 
 // DECSCUSR through terminfo's Ss where the terminal has it (2 a steady block,
-// 4 a steady underline; Se gives the terminal its own shape back); elsewhere
-// the "very visible" cursor stands for the block.
+// 4 a steady underline, 0 the shape the user has set); elsewhere the "very
+// visible" cursor stands for the block.
 void TerminalBackend::shape_cursor() {
     const std::string set_shape = capability("Ss");
     if (set_shape.empty()) {
@@ -158,28 +195,44 @@ void TerminalBackend::shape_cursor() {
 
 void TerminalBackend::restore_cursor_shape() {
     if (sent_shape_ == 0) return;
-    putp(capability("Se").c_str());
+    putp(tiparm(capability("Ss").c_str(), 0));
     std::fflush(stdout);
     sent_shape_ = 0;
 }
 
+void TerminalBackend::draw_cell(int row, int column, char32_t glyph, Colours colours) {
+    const TerminalPen pen = pen_for(colours, sixteen_colours_);
+    attr_t attributes = A_NORMAL;
+    if (colour_) {
+        if (pen.bold) attributes |= A_BOLD;
+    } else {
+        const MonoLook look = mono_look(colours);
+        if (look.reverse) attributes |= A_REVERSE;
+        if (look.bold) attributes |= A_BOLD;
+        if (look.underline) attributes |= A_UNDERLINE;
+    }
+    const DrawnGlyph drawn = drawn_glyph(glyph, charset_);
+    // The bottom-right cell cannot move the cursor on: ncurses says so with
+    // ERR, but the cell is drawn.
+    if (drawn.line_drawing) {
+        // The terminal's line-drawing character, or ncurses' own ASCII
+        // stand-in where the terminal has none.
+        const chtype line = NCURSES_ACS(static_cast<char>(drawn.character));
+        mvwaddch(stdscr, row, column, line | attributes | COLOR_PAIR(pair_for(pen)));
+        return;
+    }
+    const wchar_t text[2] = {static_cast<wchar_t>(drawn.character), L'\0'};
+    cchar_t cell;
+    setcchar(&cell, text, attributes, pair_for(pen), nullptr);
+    mvwadd_wch(stdscr, row, column, &cell);
+}
+
 void TerminalBackend::draw_model() {
-    for (int row = 1; row <= model_rows; ++row) {
+    for (int row = 1; row <= model_rows; ++row)
         for (int column = 1; column <= model_columns; ++column) {
             const Cell& cell = model_.at(row, column);
-            const TerminalPen pen = pen_for(cell.colours, sixteen_colours_);
-            attr_t attributes = pen.bold ? A_BOLD : A_NORMAL;
-            // Without colours, reverse video keeps the highlight (white on
-            // black) apart from the coloured background.
-            if (!colour_ && (cell.colours.background & 7) == 0) attributes |= A_REVERSE;
-            const wchar_t text[2] = {static_cast<wchar_t>(display_glyph(cell.glyph)), L'\0'};
-            cchar_t drawn;
-            setcchar(&drawn, text, attributes, pair_for(pen), nullptr);
-            // The bottom-right cell cannot move the cursor on: ncurses says
-            // so with ERR, but the cell is drawn.
-            mvwadd_wch(stdscr, row - 1, column - 1, &drawn);
+            draw_cell(row - 1, column - 1, cell.glyph, cell.colours);
         }
-    }
     const Position cursor = model_.cursor();
     wmove(stdscr, cursor.row - 1, cursor.column - 1);
     curs_set(1);
@@ -187,14 +240,12 @@ void TerminalBackend::draw_model() {
 
 void TerminalBackend::draw_size_notice() {
     werase(stdscr);
-    const std::u32string notice = decode_utf8(size_notice);
-    const TerminalPen pen = pen_for(notice_colours, sixteen_colours_);
-    const int width = std::min(static_cast<int>(notice.size()), COLS);
-    for (int column = 0; column < width; ++column) {
-        const wchar_t text[2] = {static_cast<wchar_t>(notice[column]), L'\0'};
-        cchar_t drawn;
-        setcchar(&drawn, text, pen.bold ? A_BOLD : A_NORMAL, pair_for(pen), nullptr);
-        mvwadd_wch(stdscr, 0, column, &drawn);
+    const auto lines = size_notice(COLS, LINES, under_tmux_);
+    const int rows = std::min(static_cast<int>(lines.size()), LINES);
+    for (int row = 0; row < rows; ++row) {
+        const std::u32string glyphs = decode_utf8(lines[row]);
+        for (int column = 0; column < static_cast<int>(glyphs.size()); ++column)
+            draw_cell(row, column, glyphs[column], notice_colours);
     }
     curs_set(0);
 }
@@ -202,25 +253,31 @@ void TerminalBackend::draw_size_notice() {
 void TerminalBackend::resized() {
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resizeterm(size.ws_row, size.ws_col);
+        resize_term(size.ws_row, size.ws_col);
     repaint_ = true;
 }
 
-Millis TerminalBackend::keys_due() const { return forever; }
+Millis TerminalBackend::keys_due() const { return decoder_.due(); }
 
-void TerminalBackend::read_keys(Keyboard& keyboard, Millis) {
-    wint_t code;
-    int kind;
-    while ((kind = wget_wch(stdscr, &code)) != ERR) {
-        const bool function_key = kind == KEY_CODE_YES;
-        // resizeterm() queues KEY_RESIZE once it has taken the new size:
-        // only the picture is left to redo.
-        if (function_key && code == KEY_RESIZE) {
-            repaint_ = true;
+void TerminalBackend::read_keys(Keyboard& keyboard, Millis now) {
+    char bytes[512];
+    std::size_t count = 0;
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
+        const auto got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        // The terminal has gone (its window was closed): nobody is left to
+        // answer, so end as a hang-up would.
+        if (got == 0 || (got < 0 && errno == EIO)) throw ExitProgram{128 + SIGHUP};
+        if (got > 0) count = static_cast<std::size_t>(got);
+    }
+    const bool notice_shown = terminal_too_small();
+    for (const Key key : decoder_.decode(std::string_view(bytes, count), now)) {
+        if (!notice_shown) {
+            keyboard.press(key);
             continue;
         }
-        if (auto key = decode_key(TerminalInput{function_key, static_cast<int>(code)}, modified_keys_))
-            keyboard.press(*key);
+        // Keys typed at the notice would act on a screen nobody sees.
+        if (key == keys::ctrl_c) throw ExitProgram{130};
     }
 }
 
@@ -251,16 +308,3 @@ void TerminalBackend::take_back() {
 }
 
 void TerminalBackend::beep() { ::beep(); }
-
-void TerminalBackend::clear_in_colours(Colours colours) {
-    const TerminalPen pen = pen_for(colours, sixteen_colours_);
-    const std::string set_foreground = capability("setaf");
-    const std::string set_background = capability("setab");
-    if (colour_ && !set_foreground.empty() && !set_background.empty()) {
-        putp(tiparm(set_foreground.c_str(), pen.foreground));
-        putp(tiparm(set_background.c_str(), pen.background));
-    }
-    if (pen.bold) putp(capability("bold").c_str());
-    putp(capability("clear").c_str());
-    putp(capability("sgr0").c_str());
-}

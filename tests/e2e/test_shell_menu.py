@@ -256,13 +256,15 @@ class WindowSize(MenuTest):
                 program.wait_for(harness.highlight_on(harness.PORT))
                 self.assertEqual(program.wait_until_stable().grid, before.grid)
 
-    def test_keys_still_work_while_the_window_is_small(self):
+    def test_keys_do_nothing_while_the_window_is_small(self):
         program = self.start_at_menu()
+        before = program.wait_until_stable()
         program.resize(70, 25)
         program.wait_for(self.NOTICE[:70], 1, 1)
         program.send_keys("Down")
         program.resize(80, 25)
-        program.wait_for(harness.highlight_on(harness.QUIT))
+        program.wait_for(harness.highlight_on(harness.PORT))
+        self.assertEqual(program.wait_until_stable().grid, before.grid)
 
     def test_a_larger_window_keeps_the_screen_at_its_top_left(self):
         program = self.start_at_menu()
