@@ -338,7 +338,7 @@ class Navette:
     call stop(); tests normally go through start() below, which registers
     the cleanup."""
 
-    def __init__(self, cwd, env=None, args=(), rows=ROWS, columns=COLUMNS):
+    def __init__(self, cwd, env=None, args=(), rows=ROWS, columns=COLUMNS, prelude=""):
         self.socket = "navette-e2e-" + uuid.uuid4().hex[:12]
         self.cwd = str(cwd)
         self.control = Path(tempfile.mkdtemp(prefix="navette-e2e-ctl-"))
@@ -368,7 +368,9 @@ class Navette:
         exports = "".join(f"{name}={_shell_quote(value)}; export {name}; "
                           for name, value in child_env.items())
         command = " ".join(_shell_quote(a) for a in [navette_bin(), *args])
-        script = (f"{exports}{command}; echo $? > {_shell_quote(str(self.status_file))}; "
+        # `prelude`: shell commands run in the pane before navette starts (what
+        # a user's terminal showed before).
+        script = (f"{exports}{prelude}{command}; echo $? > {_shell_quote(str(self.status_file))}; "
                   "exec sleep 86400")
         self._tmux("new-session", "-d", "-s", "main", "-x", str(columns), "-y", str(rows),
                    "-c", self.cwd, script)
@@ -406,6 +408,10 @@ class Navette:
 
     def row_text(self, row):
         return self.screen().row_text(row)
+
+    def capture_raw(self):
+        """The pane as tmux shows it, with its SGR sequences."""
+        return self._tmux("capture-pane", "-p", "-e", "-N", "-t", "main")
 
     def text(self, row, column, width):
         return self.screen().text(row, column, width)
@@ -458,6 +464,10 @@ class Navette:
     def send_keys(self, *names):
         """Keys by tmux name: Up, Down, Enter, F1, Escape, BSpace, C-c, ..."""
         self._tmux("send-keys", "-t", "main", *names)
+
+    def send_bytes(self, data):
+        """Exact bytes, as a terminal would send them (send-keys -H)."""
+        self._tmux("send-keys", "-t", "main", "-H", *(f"{b:02x}" for b in data))
 
     def send_text(self, text):
         self._tmux("send-keys", "-t", "main", "-l", text)
@@ -533,11 +543,11 @@ def _shell_quote(text):
     return "'" + text.replace("'", "'\"'\"'") + "'"
 
 
-def start(testcase, cwd=None, env=None, args=(), rows=ROWS, columns=COLUMNS):
+def start(testcase, cwd=None, env=None, args=(), rows=ROWS, columns=COLUMNS, prelude=""):
     """Starts navette for a unittest.TestCase and stops it at the test's end."""
     if cwd is None:
         cwd = temp_dir(testcase)
-    program = Navette(cwd, env=env, args=args, rows=rows, columns=columns)
+    program = Navette(cwd, env=env, args=args, rows=rows, columns=columns, prelude=prelude)
     testcase.addCleanup(program.stop)
     return program
 
