@@ -6,7 +6,7 @@ import time
 import unittest
 
 import harness
-from test_shell_menu import MenuTest, highlight_on
+
 
 HELP_19 = "Selection de la sortie série(RS232) sur"
 PROMPT_ROW, TYPED_COLUMN = 15, 61
@@ -17,12 +17,12 @@ def no_ports(directory):
     return {"NAVETTE_COM1": str(directory / "no-com1"), "NAVETTE_COM2": str(directory / "no-com2")}
 
 
-class TerminalKeys(MenuTest):
+class TerminalKeys(unittest.TestCase):
     def start(self):
         cwd = harness.temp_dir(self)
         harness.write_config(cwd, "9600", "COM1")
         program = harness.start(self, cwd=cwd, env=no_ports(cwd))
-        program.wait_for(highlight_on(19))
+        program.wait_for(harness.highlight_on(harness.PORT))
         return program
 
     def test_arrows_in_normal_and_application_mode_move_the_highlight(self):
@@ -30,9 +30,9 @@ class TerminalKeys(MenuTest):
         for mode, down, up in (("normal", b"\x1b[B", b"\x1b[A"), ("application", b"\x1bOB", b"\x1bOA")):
             with self.subTest(mode=mode):
                 program.send_bytes(down)
-                program.wait_for(highlight_on(21))
+                program.wait_for(harness.highlight_on(harness.QUIT))
                 program.send_bytes(up)
-                program.wait_for(highlight_on(19))
+                program.wait_for(harness.highlight_on(harness.PORT))
 
     def test_f2_of_every_terminal_shows_the_help_panel(self):
         program = self.start()
@@ -47,7 +47,7 @@ class TerminalKeys(MenuTest):
                 # Any key closes the panel; the menu then ignores it.
                 program.send_bytes(b"x")
                 program.wait_for(lambda s: not any(HELP_19 in s.row_text(r) for r in range(1, 26))
-                                 and highlight_on(19)(s))
+                                 and harness.highlight_on(harness.PORT)(s))
 
     def test_home_and_end_of_every_terminal_in_the_line_editor(self):
         program = self.start()

@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from test_shell_menu import LABELS, highlight_on
+
 
 BEFORE = "AVANT NAVETTE"
 
@@ -47,14 +47,14 @@ class TooSmall(unittest.TestCase):
         program.wait_until_stable()
         self.assertIsNone(program.exit_status())
         program.resize(80, 25)
-        program.wait_for(highlight_on(19))
+        program.wait_for(harness.highlight_on(harness.PORT))
         screen = program.wait_until_stable()
         self.assertEqual(config_of(cwd), config)
         self.assertFalse(any("QUITTER (O/N)" in screen.row_text(r) for r in range(1, 26)))
 
     def test_ctrl_c_at_the_notice_ends_with_the_terminal_restored(self):
         program, _ = start(self)
-        program.wait_for(highlight_on(19))
+        program.wait_for(harness.highlight_on(harness.PORT))
         program.resize(80, 24)
         program.wait_for("Ctrl+C quitte le programme.")
         program.send_keys("C-c")
@@ -101,7 +101,7 @@ class GivenBack(unittest.TestCase):
     def leave(self, program, way):
         if way == "QUITTER":
             program.send_keys("Down")
-            program.wait_for(highlight_on(21))
+            program.wait_for(harness.highlight_on(harness.QUIT))
             program.send_keys("Enter")
             program.wait_for("QUITTER (O/N) ?", 21, 45)
             program.send_keys("O")
@@ -118,7 +118,7 @@ class GivenBack(unittest.TestCase):
         for way in ("QUITTER", "Ctrl+C at a prompt", "SIGTERM", "a crash"):
             with self.subTest(way=way):
                 program, _ = start(self, prelude=self.PRELUDE)
-                program.wait_for(highlight_on(19))
+                program.wait_for(harness.highlight_on(harness.PORT))
                 status = self.leave(program, way)
                 self.assertEqual(program.wait_exit(), status)
                 flags = program.pane_flags()
@@ -134,7 +134,7 @@ class GivenBack(unittest.TestCase):
 
     def test_the_linux_console_is_cleared_in_its_own_colours(self):
         program, _ = start(self, env={"TERM": "linux"}, prelude=self.PRELUDE)
-        program.wait_for(highlight_on(19))
+        program.wait_for(harness.highlight_on(harness.PORT))
         self.assertEqual(self.leave(program, "QUITTER"), 0)
         self.assertEqual(program.wait_exit(), 0)
         raw = program.capture_raw()
