@@ -29,6 +29,11 @@ public:
     Terminal& terminal;
 
     CommSettings settings;
+    // The line the CNC transfers open with, composed only once config.dat has
+    // been read or written whole: after a failed save the screen shows the new
+    // choice while the controller's line keeps what config.dat still holds, and
+    // with no readable config.dat it stays empty, so that a transfer reports
+    // the port and speed as undefined instead of guessing them.
     std::string cnc_line_settings;
     int menu_row = 19;
     std::string current_label;
@@ -37,7 +42,9 @@ public:
 
     ErrorTrap error_trap;
     SerialChannel channel;
-    // The one disk file an operation has open; closed by F1 and the general handler.
+    // The one disk file an operation has open. An operation keeps it here from
+    // its opening on, never in a local, so that F1 and the general handler close
+    // it with what was stored so far.
     std::optional<DiskFile> file;
 
     // Closes the file and the channel without reporting anything.

@@ -41,12 +41,10 @@ bool print_wanted(ProgramState& state) {
 
 void capture_hardcopy(ProgramState& state) {
     ask_storage_name(state, 13);
-    // Blank the question's place, where it was asked.
+    // The overwrite question, where it was asked, does not stay for the transfer.
     clear_to_ground_then_white_on_black(state, 14, 45, 30);
 
     state.error_trap.arm(Handler::general);
-    // Held by the program state from here, so that F1 and the general handler
-    // close it with the blocks stored so far.
     state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
     wait_for_t(state, 23, 16, "TAPER SUR  T  ET LANCER LA HARD-COPY SUR LE DIDACNUM");
     clear_to_ground_then_white_on_black(state, 23, 1, 78);

@@ -23,12 +23,10 @@ void store_line(ProgramState& state, const std::string& received_line) {
 
 void receive_from_cnc(ProgramState& state) {
     ask_storage_name(state, 15);
-    // Blank the question's place, where it was asked.
+    // The overwrite question, where it was asked, does not stay for the transfer.
     clear_to_ground_then_white_on_black(state, 16, 45, 30);
 
     state.error_trap.arm(Handler::general);
-    // Held by the program state from here, so that F1 and the general handler
-    // close it with the lines stored so far.
     state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
     wait_for_t(state, 22, 16, "TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT");
     state.screen.set_colours(black_on_cyan);

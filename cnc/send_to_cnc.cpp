@@ -31,7 +31,7 @@ void send_to_cnc(ProgramState& state) {
     run_command(state, "copy " + state.file_name + " " + state.settings.port_name);
 
     state.channel.write_line(dc3);
-    // The closing CTRL+Z; one that cannot be written is reported as 24.
+    // The closing CTRL+Z: one that cannot be sent is reported (see close_channel).
     state.channel.close_channel();
     finish_operation(state, Pause::one_second);
 }

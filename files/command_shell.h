@@ -6,7 +6,11 @@
 
 class ProgramState;
 
-// Throws Failure{5} for a line over 124 characters (nothing is run), 5 or 7 when
-// the interpreter cannot be started. The command's own outcome is not reported.
+// Throws illegal_function_call for a line over 124 characters (nothing is
+// run), and start_failure's code when the editor cannot start for want of
+// memory or processes. The command's own outcome is told in the interpreter's
+// words, never thrown.
 void run_command(ProgramState& state, std::string_view line);
+// Throws start_failure's code (out_of_memory or illegal_function_call) when the
+// shell cannot be started.
 void run_interactive_shell(ProgramState& state);

@@ -10,8 +10,6 @@ void receive_from_pc(ProgramState& state) {
     ask_storage_name(state, 14);
 
     state.error_trap.arm(Handler::general);
-    // Held by the program state from here, so that F1 and the general handler
-    // close it with the lines stored so far.
     state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
     wait_for_t(state, 22, 17, "TAPEZ SUR  T  ET METTEZ LE PC EN MODE EMISSION");
     clear_to_ground_then_white_on_black(state, 22, 1, 78);

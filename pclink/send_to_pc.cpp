@@ -34,7 +34,7 @@ void send_to_pc(ProgramState& state) {
     state.channel.write_line(end_of_file);
     state.file->close();
     state.file.reset();
-    // Not quiet: its own CTRL+Z that cannot be written is reported as 24.
+    // Not quiet: its own CTRL+Z that cannot be sent is reported (see close_channel).
     state.channel.close_channel();
     finish_operation(state, Pause::one_second);
 }

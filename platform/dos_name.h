@@ -6,13 +6,14 @@
 
 #include "platform/error_code.h"
 
-// Throws Failure: 52 for an empty name, 64 for a character DOS names may not
-// hold, 71 for a drive letter that is not mapped.
+// Throws Failure: bad_file_name_or_number for an empty name, bad_file_name for
+// a character DOS names may not hold, disk_not_ready for a drive letter that
+// is not mapped.
 std::string host_path(std::string_view dos_name);
 
 // The directory a drive letter stands for: NAVETTE_DRIVE_<letter> when set,
-// otherwise A: /media/floppy0, B: /media/floppy1, C: /. Throws Failure{71} for
-// a letter that is not mapped.
+// otherwise A: /media/floppy0, B: /media/floppy1, C: /. Throws disk_not_ready
+// for a letter that is not mapped.
 std::string drive_directory(char letter);
 
 // True when the name begins with a drive letter and ":".

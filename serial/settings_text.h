@@ -5,11 +5,11 @@
 
 #include "platform/line_settings.h"
 
-// The port the text names (1 or 2). Throws Failure 52 for an empty text and 64
-// when it does not begin with "COM1:" or "COM2:".
+// The port the text names (1 or 2). Throws bad_file_name_or_number for an empty
+// text and bad_file_name when it does not begin with "COM1:" or "COM2:".
 int settings_port(std::string_view text);
 
-// Reads the whole text. Throws Failure 52 or 64 (see settings_port) and 64 for a
+// Reads the whole text. Throws as settings_port does, and bad_file_name for a
 // malformed field or option. Pure: it touches no device.
 LineSettings parse_settings(std::string_view text);
 
