@@ -2,6 +2,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "app/program.h"
 #include "app/program_state.h"
@@ -43,6 +44,16 @@ constexpr const char* help_text =
     "\n"
     "Le mode d'emploi : man navette (en français si LANG est fr_*, sinon en anglais).\n";
 
+// The program's own texts (UTF-8) as the terminal shows them: in the
+// locale's charset, as the screen is.
+void write_text(std::string_view text, std::FILE* to) {
+#ifdef _WIN32
+    std::fputs(std::string{text}.c_str(), to);
+#else
+    std::fputs(in_charset(text, locale_charset()).c_str(), to);
+#endif
+}
+
 // The program on the real machine. Everything it takes (the terminal, the
 // port, the files) is given back as the objects go out of scope, before the
 // exit status reaches the caller.
@@ -78,7 +89,7 @@ int run_navette() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(help_text, stdout);
+        write_text(help_text, stdout);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -86,8 +97,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--ports") == 0) {
-        std::fputs(describe_serial_ports(DeviceTree{}, com_device_path(1), com_device_path(2)).c_str(),
-                   stdout);
+        write_text(describe_serial_ports(DeviceTree{}, com_device_path(1), com_device_path(2)), stdout);
         return 0;
     }
     if (argc > 1) {
@@ -99,12 +109,7 @@ int main(int argc, char** argv) {
     } catch (const Failure& failure) {
         std::fprintf(stderr, "navette : erreur %d\n", static_cast<int>(failure.code));
     } catch (const std::exception& error) {
-#ifdef _WIN32
-        std::fprintf(stderr, "navette : %s\n", error.what());
-#else
-        // In the locale's charset, as the screen is.
-        std::fprintf(stderr, "%s\n", in_charset(std::string{"navette : "} + error.what(), locale_charset()).c_str());
-#endif
+        write_text(std::string{"navette : "} + error.what() + "\n", stderr);
     }
     return 1;
 }

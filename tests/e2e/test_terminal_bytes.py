@@ -129,6 +129,21 @@ class Refusals(unittest.TestCase):
                 self.assertEqual(program.modes(), program.modes_before)
 
 
+class Messages(unittest.TestCase):
+    def test_the_help_text_is_written_in_the_locales_charset(self):
+        for name, env, expected in (("UTF-8", {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}, "série".encode()),
+                                    ("Latin-9", latin9_locale(self), b"s\xe9rie"),
+                                    ("C", {"LANG": "C", "LC_ALL": "C"}, b"serie")):
+            with self.subTest(locale=name):
+                base = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
+                result = subprocess.run([harness.navette_bin(), "--help"], capture_output=True,
+                                        env={**base, **env}, stdin=subprocess.DEVNULL, timeout=harness.DEFAULT_TIMEOUT)
+                self.assertEqual(result.returncode, 0)
+                self.assertIn(b"par liaison " + expected, result.stdout)
+                if name == "C":
+                    self.assertTrue(all(byte < 0x80 for byte in result.stdout))
+
+
 class WindowSizeRequest(unittest.TestCase):
     def test_the_request_goes_once_and_only_to_xterm_like_terminals(self):
         cases = (
