@@ -31,6 +31,20 @@ CommLine comm_line_for(const LineSettings& settings) {
     return line;
 }
 
+ErrorCode open_failure_of(std::uint32_t error) {
+    switch (error) {
+    case comm::access_denied:
+    case comm::sharing_violation:
+    case comm::busy: return ErrorCode::file_already_open;
+    case comm::write_protect:
+    case comm::privilege_not_held: return ErrorCode::permission_denied;
+    case comm::not_enough_memory:
+    case comm::outofmemory:
+    case comm::no_system_resources: return ErrorCode::out_of_memory;
+    default: return ErrorCode::device_unavailable;
+    }
+}
+
 ModemLines modem_lines_from(std::uint32_t status) {
     return {(status & comm::cts_on) != 0, (status & comm::dsr_on) != 0, (status & comm::rlsd_on) != 0};
 }

@@ -42,8 +42,12 @@ std::string drive_directory(char letter) {
     const std::string variable = std::string("NAVETTE_DRIVE_") + upper;
     if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') return value;
 #ifdef _WIN32
-    // Windows has drive letters of its own.
-    return std::string{upper, ':', separator};
+    // Windows has drive letters of its own; one without a root that answers
+    // (no such drive, a floppy drive without its disk) is not ready.
+    const std::string root{upper, ':', separator};
+    struct stat info {};
+    if (::stat(root.c_str(), &info) != 0) throw Failure{ErrorCode::disk_not_ready};
+    return root;
 #else
     switch (upper) {
     case 'A': return "/media/floppy0";

@@ -31,20 +31,10 @@ static_assert(comm::cts_on == MS_CTS_ON && comm::dsr_on == MS_DSR_ON && comm::rl
 static_assert(comm::rx_over == CE_RXOVER && comm::overrun == CE_OVERRUN && comm::rx_parity == CE_RXPARITY &&
               comm::frame == CE_FRAME && comm::break_seen == CE_BREAK);
 
-ErrorCode open_failure(DWORD error) {
-    switch (error) {
-    // Windows answers "access denied" for a port that another program holds.
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY: return ErrorCode::file_already_open;
-    case ERROR_WRITE_PROTECT:
-    case ERROR_PRIVILEGE_NOT_HELD: return ErrorCode::permission_denied;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-    case ERROR_NO_SYSTEM_RESOURCES: return ErrorCode::out_of_memory;
-    default: return ErrorCode::device_unavailable;
-    }
-}
+static_assert(comm::access_denied == ERROR_ACCESS_DENIED && comm::sharing_violation == ERROR_SHARING_VIOLATION &&
+              comm::busy == ERROR_BUSY && comm::write_protect == ERROR_WRITE_PROTECT);
+static_assert(comm::privilege_not_held == ERROR_PRIVILEGE_NOT_HELD && comm::not_enough_memory == ERROR_NOT_ENOUGH_MEMORY &&
+              comm::outofmemory == ERROR_OUTOFMEMORY && comm::no_system_resources == ERROR_NO_SYSTEM_RESOURCES);
 
 class ComDevice : public SerialDevice {
 public:
@@ -139,7 +129,7 @@ std::optional<ErrorCode> ComDevice::acquire() {
     // No sharing: a port is one program's at a time.
     HANDLE handle = CreateFileW(wide_text(path_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OVERLAPPED, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return open_failure(GetLastError());
+    if (handle == INVALID_HANDLE_VALUE) return open_failure_of(GetLastError());
     // Under wine a port with no device behind it still opens; its state
     // cannot be read. Neither is a port.
     DCB found{};

@@ -89,8 +89,9 @@ std::uint64_t HostFile::size() const {
 bool HostFile::is_same_file(const std::string& path) const {
     const auto mine = identity_of(reinterpret_cast<HANDLE>(::_get_osfhandle(fd_)));
     // Opened for neither reading nor writing, so that a file in use answers too.
-    HANDLE other_handle = CreateFileW(wide_text(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    constexpr DWORD any_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE other_handle = CreateFileW(wide_text(path).c_str(), 0, any_sharing, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (other_handle == INVALID_HANDLE_VALUE) return false;
     const auto other = identity_of(other_handle);
     CloseHandle(other_handle);

@@ -136,8 +136,9 @@ ChildRun run_child(const std::vector<std::string>& arguments, ChildOutput output
         handles.keep(output_write);
         SetHandleInformation(output_read, HANDLE_FLAG_INHERIT, 0);
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = handles.keep(
-            CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr));
+        constexpr DWORD shared = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        startup.hStdInput =
+            handles.keep(CreateFileW(L"NUL", GENERIC_READ, shared, &inherited, OPEN_EXISTING, 0, nullptr));
         startup.hStdOutput = output_write;
         startup.hStdError = output_write;
     }

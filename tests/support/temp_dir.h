@@ -4,14 +4,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "navette-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
+        // A name of its own: create_directory says whether it was there already.
+        std::random_device random;
+        do path_ = std::filesystem::temp_directory_path() / ("navette-test-" + std::to_string(random()));
+        while (!std::filesystem::create_directory(path_));
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
     }

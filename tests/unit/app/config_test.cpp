@@ -88,6 +88,7 @@ TEST_F(ConfigFile, DirectoryOfThatNameFails) {
     EXPECT_TRUE(state.cnc_line_settings.empty());
 }
 
+#ifndef _WIN32  // Windows has no named pipes among its files
 TEST_F(ConfigFile, APipeOfThatNameWithNoWriterReadsAsEmptyAtOnce) {
     ASSERT_EQ(::mkfifo((dir.path() / "config.dat").c_str(), 0600), 0);
     try {
@@ -98,6 +99,7 @@ TEST_F(ConfigFile, APipeOfThatNameWithNoWriterReadsAsEmptyAtOnce) {
     }
     EXPECT_TRUE(state.cnc_line_settings.empty());
 }
+#endif
 
 TEST_F(ConfigFile, MegabyteLineIsRead) {
     std::string speed(1 << 20, '9');

@@ -47,6 +47,23 @@ TEST(CommLine, ModemStatusBitsAreTheLines) {
     EXPECT_EQ(modem_lines_from(comm::cts_on | comm::dsr_on | comm::rlsd_on | 0x40), ModemLines{});
 }
 
+TEST(CommLine, OpenFailuresAreThePortsNumbers) {
+    using namespace comm;
+    const std::pair<std::uint32_t, ErrorCode> cases[] = {
+        {access_denied, ErrorCode::file_already_open},  // what Windows says for a port in use
+        {sharing_violation, ErrorCode::file_already_open},
+        {busy, ErrorCode::file_already_open},
+        {write_protect, ErrorCode::permission_denied},
+        {privilege_not_held, ErrorCode::permission_denied},
+        {not_enough_memory, ErrorCode::out_of_memory},
+        {no_system_resources, ErrorCode::out_of_memory},
+        {2, ErrorCode::device_unavailable},  // file not found
+        {3, ErrorCode::device_unavailable},  // path not found
+        {123, ErrorCode::device_unavailable},  // a name that is no name
+    };
+    for (auto [error, code] : cases) EXPECT_EQ(open_failure_of(error), code) << error;
+}
+
 struct ErrorCase {
     std::uint32_t flags;
     Parity parity;
