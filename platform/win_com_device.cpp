@@ -58,6 +58,7 @@ public:
     std::size_t transmit_pending() const override;
 
     ModemLines modem_lines() const override;
+    void watch_lines(bool on) override;
     bool hung_up() const override { return hung_up_; }
 
 private:
@@ -90,6 +91,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_ = false;
     std::atomic<bool> hung_up_ = false;
+    std::atomic<bool> watched_ = false;
 
     mutable std::mutex mutex_;  // guards what follows
     ByteRing receive_;
@@ -304,6 +306,10 @@ ModemLines ComDevice::modem_lines() const {
     return lines_;
 }
 
+void ComDevice::watch_lines(bool on) {
+    if (watched_.exchange(on) != on && thread_.joinable()) SetEvent(wake_);
+}
+
 bool ComDevice::held() const {
     return (settings_.cts_timeout != 0 && !lines_.cts) || (settings_.dsr_timeout != 0 && !lines_.dsr) ||
            (settings_.dcd_timeout != 0 && !lines_.dcd);
@@ -332,10 +338,12 @@ void ComDevice::run() {
         DWORD count = 1;
         if (reading) handles[count++] = reading_at.hEvent;
         if (writing) handles[count++] = writing_at.hEvent;
+        // The lines are looked at only while the program waits on them or
+        // bytes wait to go: an idle port costs nothing.
         bool timed;
         {
             std::lock_guard lock(mutex_);
-            timed = has_modem_lines_ || driver_queue_ > 0 || in_flight_ > 0;
+            timed = (has_modem_lines_ && (watched_ || !transmit_.empty())) || driver_queue_ > 0;
         }
         WaitForMultipleObjects(count, handles, FALSE, timed && !hung_up_ ? watch_interval_ms : INFINITE);
         if (stopping_) break;

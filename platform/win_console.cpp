@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -10,13 +11,14 @@
 #include "platform/console_cells.h"
 #include "platform/console_keys.h"
 #include "platform/cp850.h"
+#include "platform/outcome.h"
+#include "platform/size_notice.h"
 
 namespace {
 
 constexpr int model_rows = TextScreen::rows;
 constexpr int model_columns = TextScreen::columns;
 constexpr Colours notice_colours{15, 0};
-constexpr std::string_view size_notice = "Fenêtre trop petite : 80 colonnes sur 25 lignes au minimum";
 // Cursor heights in percent of a cell: the underline of a typed line, the
 // block of the insert mode.
 constexpr DWORD underline_cursor = 25;
@@ -132,7 +134,7 @@ void ConsoleBackend::render() {
         saved_->window = window;
         repaint_ = true;
     }
-    if (width_of(window) < model_columns || height_of(window) < model_rows)
+    if (too_small())
         draw_size_notice();
     else
         draw_model();
@@ -152,14 +154,22 @@ void ConsoleBackend::draw_model() {
     place_cursor(true);
 }
 
+bool ConsoleBackend::too_small() const {
+    return width_of(saved_->window) < model_columns || height_of(saved_->window) < model_rows;
+}
+
 void ConsoleBackend::draw_size_notice() {
     const SMALL_RECT window = saved_->window;
     const int columns = width_of(window);
     const int rows = height_of(window);
     std::vector<CHAR_INFO> cells(static_cast<std::size_t>(columns * rows), cell_of(U' ', Colours{7, 0}));
-    const std::u32string notice = decode_utf8(size_notice);
-    const int width = std::min(static_cast<int>(notice.size()), columns);
-    for (int column = 0; column < width; ++column) cells[column] = cell_of(notice[column], notice_colours);
+    const char* tmux = std::getenv("TMUX");
+    const auto lines = size_notice(columns, rows, tmux != nullptr && *tmux != '\0');
+    for (int row = 0; row < std::min(static_cast<int>(lines.size()), rows); ++row) {
+        const std::u32string glyphs = decode_utf8(lines[row]);
+        for (int column = 0; column < std::min(static_cast<int>(glyphs.size()), columns); ++column)
+            cells[static_cast<std::size_t>(row * columns + column)] = cell_of(glyphs[column], notice_colours);
+    }
     write_cells(saved_->output, window, cells, columns, rows);
     place_cursor(false);
 }
@@ -196,9 +206,20 @@ void ConsoleBackend::read_keys(Keyboard& keyboard, Millis) {
             const ConsoleKeyEvent event{key.bKeyDown != FALSE, key.wVirtualKeyCode,
                                         static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState};
             if (auto decoded = decode_console_key(event))
-                for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat) keyboard.press(*decoded);
+                for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat) press(keyboard, *decoded);
         }
     }
+}
+
+void ConsoleBackend::press_ctrl_c(Keyboard& keyboard) { press(keyboard, keys::ctrl_c); }
+
+void ConsoleBackend::press(Keyboard& keyboard, Key key) {
+    if (!too_small()) {
+        keyboard.press(key);
+        return;
+    }
+    // Keys typed at the notice would act on a screen nobody sees.
+    if (key == keys::ctrl_c) throw ExitProgram{130};
 }
 
 void ConsoleBackend::hand_over(Position cursor) {

@@ -33,6 +33,9 @@ public:
     void render() override;
     void resized() override { repaint_ = true; }
 
+    // A Ctrl+C that came as a console control event, not as a key event.
+    void press_ctrl_c(Keyboard& keyboard);
+
     // When the console is given back, its window is cleared in the model's
     // colours in force instead of showing what was there before.
     void clear_on_leave() { clear_on_leave_ = true; }
@@ -42,6 +45,8 @@ private:
     void draw_model();
     void draw_size_notice();
     void place_cursor(bool visible);
+    bool too_small() const;
+    void press(Keyboard& keyboard, Key key);
 
     const TextScreen& model_;
     std::unique_ptr<Saved> saved_;

@@ -44,7 +44,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-ConsoleEvents::ConsoleEvents(Keyboard& keyboard, InteractiveTerminal& console)
+ConsoleEvents::ConsoleEvents(Keyboard& keyboard, ConsoleBackend& console)
     : keyboard_(keyboard), console_(console), pacer_(console) {
     wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -89,7 +89,7 @@ void ConsoleEvents::wait_until(Millis deadline) {
         if (console_closing) throw ExitProgram{closed_status};
         bool woken = result == WAIT_OBJECT_0 + 1;
         for (unsigned presses = ctrl_c_presses.exchange(0); presses > 0; --presses) {
-            keyboard_.press(keys::ctrl_c);
+            console_.press_ctrl_c(keyboard_);
             woken = true;
         }
         if (result == WAIT_OBJECT_0) {

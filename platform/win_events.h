@@ -8,12 +8,12 @@
 // down end the program as a hang-up does on Linux, with its files kept.
 #include "platform/events.h"
 #include "platform/frame_pacer.h"
-#include "platform/interactive_terminal.h"
 #include "platform/keyboard.h"
+#include "platform/win_console.h"
 
 class ConsoleEvents : public Events {
 public:
-    ConsoleEvents(Keyboard& keyboard, InteractiveTerminal& console);
+    ConsoleEvents(Keyboard& keyboard, ConsoleBackend& console);
     // Lets a close of the console window, held until now, end the process.
     ~ConsoleEvents() override;
     ConsoleEvents(const ConsoleEvents&) = delete;
@@ -26,7 +26,7 @@ public:
 
 private:
     Keyboard& keyboard_;
-    InteractiveTerminal& console_;
+    ConsoleBackend& console_;
     FramePacer pacer_;
     void* wake_ = nullptr;
 };
