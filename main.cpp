@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/program_state.h"
 #include "platform/error_code.h"
+#include "platform/journal_file.h"
 #include "platform/keyboard.h"
 #include "platform/outcome.h"
 #include "platform/serial_port_list.h"
@@ -73,6 +74,8 @@ int run_navette() {
     PosixSerialPorts ports{events};
 #endif
     ProgramState state{screen, keyboard, events, terminal, ports};
+    state.journal.path = journal_path_from_environment();
+    state.journal.ports = {com_device_path(1), com_device_path(2)};
     try {
         run_program(state);
     } catch (const ExitProgram& exit) {

@@ -5,6 +5,7 @@
 #include "app/error_report.h"
 #include "app/help_panels.h"
 #include "app/program_state.h"
+#include "app/transfer_journal.h"
 #include "platform/error_code.h"
 #include "platform/outcome.h"
 
@@ -23,6 +24,17 @@ Outcome attempt(const std::function<void()>& step) {
         return help;
     }
     return std::monostate{};
+}
+
+// What ended the operation ends its transfer's entry, at once: the report and
+// the help panel that follow are no part of the transfer.
+void end_transfer_by(ProgramState& state, const Outcome& outcome) {
+    if (const Failure* failure = std::get_if<Failure>(&outcome))
+        end_transfer_failed(state, failure->code);
+    else if (std::holds_alternative<Abandon>(outcome))
+        end_transfer_left(state, "F1");
+    else if (std::holds_alternative<ShowHelp>(outcome))
+        end_transfer_left(state, "F2");
 }
 
 void handle_failure(ProgramState& state, Failure failure) {
@@ -58,9 +70,19 @@ void handle(ProgramState& state, const Outcome& outcome) {
 }  // namespace
 
 void dispatch(ProgramState& state, const std::function<void()>& step) {
-    Outcome outcome = attempt(step);
+    Outcome outcome;
+    try {
+        outcome = attempt(step);
+    } catch (const ExitProgram& exit) {
+        // A signal in mid-transfer: what was done so far is recorded before
+        // the program ends.
+        end_transfer_exiting(state, exit.status);
+        throw;
+    }
+    end_transfer_by(state, outcome);
     while (!std::holds_alternative<std::monostate>(outcome)) {
         const Outcome current = outcome;
         outcome = attempt([&] { handle(state, current); });
     }
+    tell_journal_failure(state);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/error_trap.h"
+#include "app/transfer_journal.h"
 #include "platform/disk_file.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
@@ -41,6 +42,7 @@ public:
     std::optional<Key> last_key;
 
     ErrorTrap error_trap;
+    Journal journal;
     SerialChannel channel;
     // The one disk file an operation has open. An operation keeps it here from
     // its opening on, never in a local, so that F1 and the general handler close

@@ -3,6 +3,7 @@
 #include "app/dialogue_steps.h"
 #include "app/operations.h"
 #include "app/program_state.h"
+#include "app/transfer_journal.h"
 #include "files/command_shell.h"
 
 namespace {
@@ -45,7 +46,8 @@ void capture_hardcopy(ProgramState& state) {
     clear_to_ground_then_white_on_black(state, 14, 45, 30);
 
     state.error_trap.arm(Handler::general);
-    state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
+    begin_transfer(state, hardcopy_line_settings(state.settings));
+    open_transfer_file(state, DiskFile::Mode::write);
     wait_for_t(state, 23, 16, "TAPER SUR  T  ET LANCER LA HARD-COPY SUR LE DIDACNUM");
     clear_to_ground_then_white_on_black(state, 23, 1, 78);
 
@@ -68,6 +70,8 @@ void capture_hardcopy(ProgramState& state) {
     // What the controller sent beyond the copy never reaches the file.
     while (const std::size_t waiting = state.channel.bytes_waiting()) state.channel.read_bytes(waiting);
     state.channel.close_channel();
+    // The printing that may follow is no transfer.
+    end_transfer(state);
 
     if (!print_wanted(state)) {
         finish_operation(state, Pause::none);

@@ -3,6 +3,7 @@
 #include "app/dialogue_steps.h"
 #include "app/operations.h"
 #include "app/program_state.h"
+#include "app/transfer_journal.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ void store_line(ProgramState& state, const std::string& received_line) {
     state.screen.move_to(22, 1);
     state.screen.write_bytes(std::string_view(received_line).substr(0, received_line.size() - 1));
     state.file->write_text(received_line);
+    count_line(state);
 }
 
 }  // namespace
@@ -27,7 +29,8 @@ void receive_from_cnc(ProgramState& state) {
     clear_to_ground_then_white_on_black(state, 16, 45, 30);
 
     state.error_trap.arm(Handler::general);
-    state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
+    begin_transfer(state, state.cnc_line_settings);
+    open_transfer_file(state, DiskFile::Mode::write);
     wait_for_t(state, 22, 16, "TAPER SUR  T  ET METTEZ LE NUM EN MODE DECHARGEMENT");
     state.screen.set_colours(black_on_cyan);
     clear_field(state, 22, 1, 78);
@@ -56,5 +59,6 @@ void receive_from_cnc(ProgramState& state) {
     state.file.reset();
     state.channel.read_bytes(state.channel.bytes_waiting());
     state.channel.close_channel();
+    end_transfer(state);
     finish_operation(state, Pause::one_second);
 }

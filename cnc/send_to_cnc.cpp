@@ -3,6 +3,7 @@
 #include "app/dialogue_steps.h"
 #include "app/operations.h"
 #include "app/program_state.h"
+#include "app/transfer_journal.h"
 #include "files/command_shell.h"
 
 namespace {
@@ -16,6 +17,8 @@ void send_to_cnc(ProgramState& state) {
     state.file_name = ask_text(state, 17, "Fichier à transférer ");
 
     state.error_trap.arm(Handler::general);
+    // The COPY below adds the file's bytes to this transfer's entry.
+    begin_transfer(state, state.cnc_line_settings);
     wait_for_t(state, 22, 17, "METTEZ LE NUM EN MODE CHARGEMENT ET TAPEZ SUR  T");
     state.screen.set_colours(black_on_cyan);
     clear_field(state, 22, 1, 78);
@@ -33,5 +36,6 @@ void send_to_cnc(ProgramState& state) {
     state.channel.write_line(dc3);
     // The closing CTRL+Z: one that cannot be sent is reported (see close_channel).
     state.channel.close_channel();
+    end_transfer(state);
     finish_operation(state, Pause::one_second);
 }

@@ -92,13 +92,17 @@ PortCopy send_to_port(ProgramState& state, HostFile& source, int port) {
             if (count == 0) source_ended = true;
         }
         const std::size_t taken = line.write_some(pending);
+        count_copied(state, pending.substr(0, taken));
         pending.remove_prefix(taken);
         handed += taken;
         // What the transmitter still holds is not sent yet: on a slow line
         // the figures follow the line, not the hand-over.
         const std::size_t queued = line.queued();
         progress.update(handed - queued);
-        if (ctrl_c_typed(state)) return PortCopy::interrupted;
+        if (ctrl_c_typed(state)) {
+            copy_interrupted(state);
+            return PortCopy::interrupted;
+        }
         const bool all_handed = pending.empty() && source_ended;
         if (all_handed && queued == 0) break;
         // A block taken whole makes room for the next one at once.

@@ -3,6 +3,7 @@
 #include "app/dialogue_steps.h"
 #include "app/operations.h"
 #include "app/program_state.h"
+#include "app/transfer_journal.h"
 #include "pclink/pc_link.h"
 
 void receive_from_pc(ProgramState& state) {
@@ -10,7 +11,8 @@ void receive_from_pc(ProgramState& state) {
     ask_storage_name(state, 14);
 
     state.error_trap.arm(Handler::general);
-    state.file = DiskFile::open(state.file_name, DiskFile::Mode::write);
+    begin_transfer(state, pc_line_settings(state.settings));
+    open_transfer_file(state, DiskFile::Mode::write);
     wait_for_t(state, 22, 17, "TAPEZ SUR  T  ET METTEZ LE PC EN MODE EMISSION");
     clear_to_ground_then_white_on_black(state, 22, 1, 78);
 
@@ -21,6 +23,7 @@ void receive_from_pc(ProgramState& state) {
     while (!state.channel.at_end()) {
         const std::string line = state.channel.read_line();
         state.file->write_line(line);
+        count_line(state);
         echo_line(state, line);
         step_boundary(state.keyboard);
     }
@@ -28,5 +31,6 @@ void receive_from_pc(ProgramState& state) {
     state.file->close();
     state.file.reset();
     state.channel.close_channel();
+    end_transfer(state);
     finish_operation(state, Pause::one_second);
 }

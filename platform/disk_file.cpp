@@ -5,6 +5,7 @@
 
 #include "platform/dos_name.h"
 #include "platform/error_code.h"
+#include "platform/sha256.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ DiskFile::DiskFile(DiskFile&& other) noexcept
       mode_(other.mode_),
       buffer_(std::move(other.buffer_)),
       position_(other.position_),
-      data_ended_(other.data_ended_) {}
+      data_ended_(other.data_ended_),
+      digest_(other.digest_),
+      digested_(other.digested_) {}
 
 DiskFile& DiskFile::operator=(DiskFile&& other) noexcept {
     if (this != &other) {
@@ -36,6 +39,8 @@ DiskFile& DiskFile::operator=(DiskFile&& other) noexcept {
         buffer_ = std::move(other.buffer_);
         position_ = other.position_;
         data_ended_ = other.data_ended_;
+        digest_ = other.digest_;
+        digested_ = other.digested_;
     }
     return *this;
 }
@@ -53,6 +58,7 @@ void DiskFile::release() {
 std::optional<char> DiskFile::peek() {
     if (data_ended_) return std::nullopt;
     if (position_ == buffer_.size()) {
+        digest_taken();
         buffer_.resize(block_size);
         position_ = 0;
         std::size_t count = 0;
@@ -63,6 +69,7 @@ std::optional<char> DiskFile::peek() {
             throw;
         }
         buffer_.resize(count);
+        digested_ = 0;
         if (count == 0) data_ended_ = true;
     }
     if (data_ended_ || buffer_[position_] == ctrl_z) {
@@ -91,6 +98,7 @@ std::string DiskFile::read_line() {
         ++position_;
         if (*c == '\r' && !after_lf) {
             if (peek() == '\n') ++position_;
+            digest_taken();
             return line;
         }
         if (*c == '\0') continue;
@@ -98,10 +106,18 @@ std::string DiskFile::read_line() {
         // An LF not ending a line is text, and so is a CR that follows it.
         after_lf = *c == '\n';
     }
+    digest_taken();
     return line;
 }
 
+void DiskFile::digest_taken() {
+    if (digest_ != nullptr && position_ > digested_)
+        digest_->add(std::string_view(buffer_).substr(digested_, position_ - digested_));
+    digested_ = position_;
+}
+
 void DiskFile::write_text(std::string_view bytes) {
+    if (digest_ != nullptr) digest_->add(bytes);
     buffer_.append(bytes);
     if (buffer_.size() < block_size) return;
     if (const auto failure = write_out()) throw Failure{*failure};

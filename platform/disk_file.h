@@ -11,6 +11,8 @@
 #include "platform/error_code.h"
 #include "platform/host_file.h"
 
+class Sha256;
+
 class DiskFile {
 public:
     enum class Mode { read, write };
@@ -40,6 +42,10 @@ public:
     void close();
     bool is_open() const { return file_.is_open(); }
 
+    // From now on every byte written, or taken by the reads, goes to the
+    // digest as well; nullptr stops it. The digest must outlive the tap.
+    void tap(Sha256* digest) { digest_ = digest; }
+
 private:
     DiskFile(HostFile file, Mode mode) : file_(std::move(file)), mode_(mode) {}
     // The next byte of the data without taking it; none at the data's end.
@@ -47,10 +53,14 @@ private:
     // Writes the buffer out; the failure of the write, if it failed.
     std::optional<ErrorCode> write_out();
     void release();
+    // The bytes the reads took since the last call go to the digest.
+    void digest_taken();
 
     HostFile file_;
     Mode mode_ = Mode::read;
     std::string buffer_;
     std::size_t position_ = 0;
     bool data_ended_ = false;
+    Sha256* digest_ = nullptr;
+    std::size_t digested_ = 0;
 };

@@ -33,11 +33,30 @@ public:
         deadline = std::min<Millis>(deadline, since_ + timeout);
         return true;
     }
+    // How long a line that holds the wait has been off.
+    Millis off_for(Millis now) const { return now - since_; }
 
 private:
     bool seen_off_ = false;
     Millis since_ = 0;
 };
+
+// A line that held a wait, with its time-out, as the time-out ended the wait.
+struct HeldLine {
+    std::string_view name;
+    bool holds;
+    const OffLine& line;
+    Millis timeout;
+};
+
+// The line whose time-out ran out, for the transfer journal; none when the
+// wait's own end came first.
+std::optional<LineTimeout> late_line(std::initializer_list<HeldLine> lines, Millis now, std::uint64_t bytes) {
+    for (const HeldLine& held : lines)
+        if (held.holds && held.line.off_for(now) >= held.timeout)
+            return LineTimeout{held.name, held.line.off_for(now), bytes};
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -119,7 +138,12 @@ bool SerialChannel::open_lines_up() {
         const bool dsr_holds = dsr.holds(settings.dsr_timeout ? settings.open_timeout : 0, lines.dsr, now, deadline, true);
         const bool dcd_holds = dcd.holds(settings.dcd_timeout ? settings.open_timeout : 0, lines.dcd, now, deadline, true);
         if (!dsr_holds && !dcd_holds) return true;
-        if (now >= deadline) return false;
+        if (now >= deadline) {
+            tally_.timeout = late_line({{"DSR", dsr_holds, dsr, settings.open_timeout},
+                                        {"DCD", dcd_holds, dcd, settings.open_timeout}},
+                                       now, tally_.bytes);
+            return false;
+        }
         if (!watch) watch.emplace(device);
         events_.wait_until(deadline);
     }
@@ -144,6 +168,7 @@ void SerialChannel::wait_for_input() {
     for (;;) {
         std::size_t count = s.device->read(s.inbox.data(), inbox_block);
         if (count > 0) {
+            tally_.bytes += count;
             s.inbox.resize(count);
             report_errors();
             return;
@@ -336,6 +361,7 @@ SerialChannel::LineWait SerialChannel::transmit(std::string_view bytes, Millis g
                                      give_up_at);
         if (wait != LineWait::ready) return wait;
         std::size_t taken = device.write(bytes);
+        tally_.bytes += taken;
         bytes.remove_prefix(taken);
         state_->sent_since_drain = state_->sent_since_drain || taken > 0;
     }
@@ -364,7 +390,14 @@ SerialChannel::LineWait SerialChannel::wait_on_line(Ready ready, Millis give_up_
         const bool dcd_holds = dcd.holds(settings.dcd_timeout, lines.dcd, now, deadline);
         const bool all_on = !cts_holds && !dsr_holds && !dcd_holds;
         if (all_on && ready()) return LineWait::ready;
-        if (now >= deadline) return LineWait::timed_out;
+        if (now >= deadline) {
+            if (auto late = late_line({{"CTS", cts_holds, cts, settings.cts_timeout},
+                                       {"DSR", dsr_holds, dsr, settings.dsr_timeout},
+                                       {"DCD", dcd_holds, dcd, settings.dcd_timeout}},
+                                      now, tally_.bytes))
+                tally_.timeout = late;
+            return LineWait::timed_out;
+        }
         // A wait with an end of its own runs while F1 is being acted on.
         if (give_up_at == forever) step_boundary(keyboard_);
         if (!all_on && !watch) watch.emplace(device);

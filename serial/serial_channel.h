@@ -3,10 +3,12 @@
 // "COM1:9600,e,7,1,asc,rb16384,rs,cs100,cd100,ds100". Every failure is thrown
 // as Failure{ErrorCode}. Waits block (never spin) and watch the keyboard: a
 // pending F1 or F2 ends a read that waits for a byte (Abandon / ShowHelp).
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/events.h"
 #include "platform/keyboard.h"
@@ -14,6 +16,19 @@
 #include "serial/port_writer.h"
 
 enum class Direction { input, output };
+
+// A wait that ended in a time-out (24): the modem line that stayed off.
+struct LineTimeout {
+    std::string_view line;  // "CTS", "DSR" or "DCD"
+    Millis off_for = 0;
+    std::uint64_t after_bytes = 0;  // what the line had carried before it
+};
+
+// What the line carried since it was last looked at, for the transfer journal.
+struct LineTally {
+    std::uint64_t bytes = 0;  // received and sent
+    std::optional<LineTimeout> timeout;  // the last one
+};
 
 class SerialChannel {
 public:
@@ -56,6 +71,9 @@ public:
     // cannot be taken back.
     PortWriter writer_for(int port);
 
+    // What the line carried since the last call; counting starts again.
+    LineTally take_tally() { return std::exchange(tally_, {}); }
+
 private:
     struct State;
     enum class LineWait { ready, timed_out, hung_up };
@@ -78,4 +96,5 @@ private:
     Events& events_;
     Keyboard& keyboard_;
     std::unique_ptr<State> state_;
+    LineTally tally_;
 };
