@@ -18,8 +18,8 @@ constexpr std::string_view special_bytes{"\r\n\0\x1a", 4};
 }  // namespace
 
 DiskFile DiskFile::open(std::string_view dos_name, Mode mode) {
-    return DiskFile(HostFile::open(host_path(dos_name), mode == Mode::read ? HostFile::Mode::read : HostFile::Mode::write),
-                    mode);
+    const HostFile::Mode host_mode = mode == Mode::read ? HostFile::Mode::read : HostFile::Mode::write;
+    return DiskFile(HostFile::open(host_path(dos_name), host_mode), mode);
 }
 
 DiskFile::DiskFile(DiskFile&& other) noexcept

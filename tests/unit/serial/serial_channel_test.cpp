@@ -67,7 +67,8 @@ TEST_F(ChannelTest, RtsIsRaisedWithoutRs) {
 
 TEST_F(ChannelTest, ASecondOpenOfAnOpenChannelIs55) {
     open(cnc_text);
-    EXPECT_EQ(failure_of([&] { open("COM1:9600,x"); }), ErrorCode::file_already_open);  // busy before the text is parsed
+    // Busy before the text is parsed.
+    EXPECT_EQ(failure_of([&] { open("COM1:9600,x"); }), ErrorCode::file_already_open);
     EXPECT_TRUE(channel.is_open());
 }
 
