@@ -97,7 +97,10 @@ constexpr std::size_t not_a_sequence = static_cast<std::size_t>(-1);
 // that a sequence the table does not know is dropped whole.
 std::size_t sequence_length(std::string_view bytes) {
     if (bytes.size() < 2) return incomplete;
-    if (bytes[1] == 'O') return bytes.size() < 3 ? incomplete : 3;
+    if (bytes[1] == 'O') {
+        if (bytes.size() < 3) return incomplete;
+        return bytes[2] >= 0x40 && bytes[2] <= 0x7E ? 3 : not_a_sequence;
+    }
     if (bytes[1] != '[') return not_a_sequence;
     if (bytes.size() > 2 && bytes[2] == '[') return bytes.size() < 4 ? incomplete : 4;
     std::size_t end = 2;

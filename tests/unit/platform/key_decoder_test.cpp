@@ -93,6 +93,8 @@ TEST(KeyDecoder, KeysInOneReadComeOutInOrder) {
     // Escape before a key that begins no sequence is Escape, then that key.
     EXPECT_EQ(decoded("\033x"), (std::vector<Key>{keys::escape, Key::of('x')}));
     EXPECT_EQ(decoded("\033\033[B"), (std::vector<Key>{keys::escape, keys::down}));
+    // Escape, O and Enter typed fast are no SS3 sequence.
+    EXPECT_EQ(decoded("\033O\r"), (std::vector<Key>{keys::escape, Key::of('O'), keys::enter}));
 }
 
 TEST(KeyDecoder, ASequenceSplitAcrossReadsIsStillOneKey) {
