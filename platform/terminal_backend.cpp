@@ -72,7 +72,7 @@ TerminalBackend::TerminalBackend(const TextScreen& model, Charset charset)
     session_ = newterm(nullptr, stdout, stdin);
     if (session_ == nullptr) throw std::runtime_error("le terminal TERM=" + environment("TERM") + " est inconnu");
     alternate_screen_ = !capability("smcup").empty();
-    under_tmux_ = !environment("TMUX").empty();
+    under_tmux_ = !environment("TMUX").empty() || environment("TERM").starts_with("tmux");
     raw();
     noecho();
     nonl();
