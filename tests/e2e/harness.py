@@ -683,3 +683,70 @@ def peer(testcase):
     p = PtyPeer()
     testcase.addCleanup(p.close)
     return p
+
+
+class NullModem:
+    """A null-modem cable made by socat: two linked pseudo-terminals whose
+    paths are `a` and `b` in `directory`, unplugged at the test's end."""
+
+    def __init__(self, testcase, directory):
+        self.a = Path(directory) / "com_a"
+        self.b = Path(directory) / "com_b"
+        self._log = open(Path(directory) / "socat.log", "wb")
+        self._socat = subprocess.Popen(
+            ["socat", "-d", "-d", f"pty,raw,echo=0,link={self.a}", f"pty,raw,echo=0,link={self.b}"],
+            stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log)
+        testcase.addCleanup(self._unplug)
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while not (self.a.exists() and self.b.exists()):
+            if self._socat.poll() is not None or time.monotonic() >= deadline:
+                raise AssertionError("socat did not make the cable:\n" + self.log())
+            time.sleep(POLL_SECONDS)
+
+    def log(self):
+        self._log.flush()
+        return Path(self._log.name).read_text(errors="replace")
+
+    def _unplug(self):
+        self._socat.terminate()
+        try:
+            self._socat.wait(timeout=DEFAULT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self._socat.kill()
+            self._socat.wait(timeout=DEFAULT_TIMEOUT)
+        self._log.close()
+
+
+def wait_until_open(pid, device, timeout=DEFAULT_TIMEOUT):
+    """Returns once process pid, or one of its children, holds the device (a
+    path or a link to it) open."""
+    target = os.path.realpath(device)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for holder in _with_descendants(pid):
+            try:
+                if any(os.readlink(fd) == target for fd in Path(f"/proc/{holder}/fd").iterdir()):
+                    return
+            except OSError:
+                pass
+        time.sleep(POLL_SECONDS)
+    raise AssertionError(f"process {pid} did not open {device} within {timeout}s")
+
+
+def _with_descendants(pid):
+    parents = {}
+    for entry in Path("/proc").iterdir():
+        try:
+            # The parent is the second field after the command, which is in parentheses.
+            parents[int(entry.name)] = int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1])
+        except (ValueError, OSError, IndexError):
+            continue
+    family = {pid}
+    grew = True
+    while grew:
+        grew = False
+        for child, parent in parents.items():
+            if parent in family and child not in family:
+                family.add(child)
+                grew = True
+    return family

@@ -2,8 +2,6 @@
 links two pseudo-terminals, each instance has its own working directory and
 its own NAVETTE_COM1, and the menu steps are driven on either side."""
 
-import subprocess
-import time
 import unittest
 from pathlib import Path
 
@@ -43,33 +41,9 @@ class Cable:
 
     def __init__(self, testcase):
         self.directory = harness.temp_dir(testcase)
-        com_a = self.directory / "com_a"
-        com_b = self.directory / "com_b"
-        self._log = open(self.directory / "socat.log", "wb")
-        self._socat = subprocess.Popen(
-            ["socat", "-d", "-d", f"pty,raw,echo=0,link={com_a}", f"pty,raw,echo=0,link={com_b}"],
-            stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log)
-        testcase.addCleanup(self._unplug)
-        deadline = time.monotonic() + harness.DEFAULT_TIMEOUT
-        while not (com_a.exists() and com_b.exists()):
-            if self._socat.poll() is not None or time.monotonic() >= deadline:
-                raise AssertionError("socat did not make the cable:\n" + self.log())
-            time.sleep(harness.POLL_SECONDS)
-        self.receiver = Side(testcase, self.directory / "recepteur", com_a)
-        self.sender = Side(testcase, self.directory / "emetteur", com_b)
-
-    def log(self):
-        self._log.flush()
-        return Path(self._log.name).read_text(errors="replace")
-
-    def _unplug(self):
-        self._socat.terminate()
-        try:
-            self._socat.wait(timeout=harness.DEFAULT_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self._socat.kill()
-            self._socat.wait(timeout=harness.DEFAULT_TIMEOUT)
-        self._log.close()
+        wire = harness.NullModem(testcase, self.directory)
+        self.receiver = Side(testcase, self.directory / "recepteur", wire.a)
+        self.sender = Side(testcase, self.directory / "emetteur", wire.b)
 
     def transfer(self, source, destination, timeout=harness.DEFAULT_TIMEOUT):
         """The receiving operator presses T first, then the sending one; returns
