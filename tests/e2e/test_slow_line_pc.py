@@ -54,7 +54,7 @@ class SlowPc(unittest.TestCase):
         self.assert_no_error_shown()
 
     def test_a_pc_that_stops_reading_for_20_s_gets_the_rest_after(self):
-        self.start(program_text(20_000))
+        self.start(program_text(40_000))
         self.peer.wait_for(lambda data: len(data) >= 6000, timeout=30)
         self.peer.pause()
         time.sleep(20)
