@@ -131,18 +131,12 @@ std::size_t utf8_length(std::string_view bytes, char32_t& character) {
 
 void add_character(char32_t character, std::vector<Key>& keys) {
     switch (character) {
-    case 0:
-        return;  // no character of the charset
+    case 0: return;  // no character of the charset
     case 10:
-    case 13:
-        keys.push_back(keys::enter);
-        return;
+    case 13: keys.push_back(keys::enter); return;
     case 8:
-    case 127:
-        keys.push_back(keys::backspace);
-        return;
-    default:
-        break;
+    case 127: keys.push_back(keys::backspace); return;
+    default: break;
     }
     // Other control characters (Ctrl+letters, Tab, Ctrl+C) are keys in their
     // own right; the C1 range is never typed.
@@ -187,8 +181,9 @@ void KeyDecoder::take_held(bool waited, Millis now, std::vector<Key>& keys) {
                 at += 1;
                 continue;
             }
-            const auto* known = std::find_if(std::begin(sequences), std::end(sequences),
-                                             [&](const KeySequence& s) { return s.bytes == rest.substr(0, length); });
+            const auto* known = std::find_if(std::begin(sequences), std::end(sequences), [&](const KeySequence& s) {
+                return s.bytes == rest.substr(0, length);
+            });
             if (known != std::end(sequences)) keys.push_back(known->key);
             at += length;
             continue;

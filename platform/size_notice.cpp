@@ -29,8 +29,8 @@ void wrap(const std::string& paragraph, int width, std::vector<std::string>& lin
 
 std::vector<std::string> size_notice(int columns, int rows, bool under_tmux) {
     std::vector<std::string> paragraphs = {
-        "Fenêtre trop petite : 80 colonnes sur 25 lignes au minimum ; elle en a " + std::to_string(columns) +
-            " sur " + std::to_string(rows) + ".",
+        "Fenêtre trop petite : 80 colonnes sur 25 lignes au minimum ; elle en a " + std::to_string(columns) + " sur " +
+            std::to_string(rows) + ".",
         "Ctrl+C quitte le programme.",
     };
     if (under_tmux)

@@ -73,7 +73,7 @@ private:
     bool handed_over_ = false;
     bool repaint_ = true;
     bool insert_cursor_ = false;
-    int sent_shape_ = 0;                // the cursor shape last set; 0 the terminal's own
-    std::optional<Size> size_before_;   // the size the window had before the program asked for 80x25
+    int sent_shape_ = 0;               // the cursor shape last set; 0 the terminal's own
+    std::optional<Size> size_before_;  // the size the window had before the program asked for 80x25
     std::uint64_t drawn_version_ = 0;
 };

@@ -28,7 +28,7 @@ constexpr std::array<Latin9Change, 8> latin9_changes{{
 // ASCII stand-ins of U+00A0..U+00FF, one column each.
 constexpr std::string_view latin1_stand_ins =
     " !cL*Y|S\"ca<--r-o+23'uP.,1o>????"  // A0-BF
-    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTs"  // C0-DF
+    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTs"   // C0-DF
     "aaaaaaaceeeeiiiidnooooo/ouuuuyty";  // E0-FF
 
 static_assert(latin1_stand_ins.size() == 0x60);
@@ -41,29 +41,24 @@ struct StandIn {
 
 // Every code page 850 glyph past Latin-1, and the Latin-9 letters.
 constexpr StandIn stand_ins[] = {
-    {U'─', '-', 'q'}, {U'═', '-', 'q'}, {U'│', '|', 'x'}, {U'║', '|', 'x'},
-    {U'┌', '+', 'l'}, {U'╔', '+', 'l'}, {U'┐', '+', 'k'}, {U'╗', '+', 'k'},
-    {U'└', '+', 'm'}, {U'╚', '+', 'm'}, {U'┘', '+', 'j'}, {U'╝', '+', 'j'},
-    {U'├', '+', 't'}, {U'╠', '+', 't'}, {U'┤', '+', 'u'}, {U'╣', '+', 'u'},
-    {U'┬', '+', 'w'}, {U'╦', '+', 'w'}, {U'┴', '+', 'v'}, {U'╩', '+', 'v'},
-    {U'┼', '+', 'n'}, {U'╬', '+', 'n'}, {U'░', '#', 'h'}, {U'▒', '#', 'a'},
-    {U'▓', '#', 'a'}, {U'█', '#', '0'}, {U'▄', '#', 0},   {U'▀', '#', 0},
-    {U'■', '#', 0},   {U'ƒ', 'f', 0},   {U'ı', 'i', 0},   {U'‗', '_', 0},
-    {U'☺', 'o', 0},   {U'☻', 'o', 0},   {U'♥', '*', 0},   {U'♦', '*', 0},
-    {U'♣', '*', 0},   {U'♠', '*', 0},   {U'•', '*', 0},   {U'◘', '#', 0},
-    {U'○', 'o', 0},   {U'◙', '#', 0},   {U'♂', 'o', 0},   {U'♀', 'o', 0},
-    {U'♪', 'd', 0},   {U'♫', 'd', 0},   {U'☼', '*', 0},   {U'►', '>', 0},
-    {U'◄', '<', 0},   {U'↕', '|', 0},   {U'‼', '!', 0},   {U'▬', '-', 0},
-    {U'↨', '|', 0},   {U'↑', '^', 0},   {U'↓', 'v', 0},   {U'→', '>', 0},
-    {U'←', '<', 0},   {U'∟', '+', 0},   {U'↔', '-', 0},   {U'▲', '^', 0},
-    {U'▼', 'v', 0},   {U'⌂', '^', 0},   {U'€', 'E', 0},   {U'Š', 'S', 0},
-    {U'š', 's', 0},   {U'Ž', 'Z', 0},   {U'ž', 'z', 0},   {U'Œ', 'O', 0},
-    {U'œ', 'o', 0},   {U'Ÿ', 'Y', 0},
+    {U'─', '-', 'q'}, {U'═', '-', 'q'}, {U'│', '|', 'x'}, {U'║', '|', 'x'}, {U'┌', '+', 'l'}, {U'╔', '+', 'l'},
+    {U'┐', '+', 'k'}, {U'╗', '+', 'k'}, {U'└', '+', 'm'}, {U'╚', '+', 'm'}, {U'┘', '+', 'j'}, {U'╝', '+', 'j'},
+    {U'├', '+', 't'}, {U'╠', '+', 't'}, {U'┤', '+', 'u'}, {U'╣', '+', 'u'}, {U'┬', '+', 'w'}, {U'╦', '+', 'w'},
+    {U'┴', '+', 'v'}, {U'╩', '+', 'v'}, {U'┼', '+', 'n'}, {U'╬', '+', 'n'}, {U'░', '#', 'h'}, {U'▒', '#', 'a'},
+    {U'▓', '#', 'a'}, {U'█', '#', '0'}, {U'▄', '#', 0},   {U'▀', '#', 0},   {U'■', '#', 0},   {U'ƒ', 'f', 0},
+    {U'ı', 'i', 0},   {U'‗', '_', 0},   {U'☺', 'o', 0},   {U'☻', 'o', 0},   {U'♥', '*', 0},   {U'♦', '*', 0},
+    {U'♣', '*', 0},   {U'♠', '*', 0},   {U'•', '*', 0},   {U'◘', '#', 0},   {U'○', 'o', 0},   {U'◙', '#', 0},
+    {U'♂', 'o', 0},   {U'♀', 'o', 0},   {U'♪', 'd', 0},   {U'♫', 'd', 0},   {U'☼', '*', 0},   {U'►', '>', 0},
+    {U'◄', '<', 0},   {U'↕', '|', 0},   {U'‼', '!', 0},   {U'▬', '-', 0},   {U'↨', '|', 0},   {U'↑', '^', 0},
+    {U'↓', 'v', 0},   {U'→', '>', 0},   {U'←', '<', 0},   {U'∟', '+', 0},   {U'↔', '-', 0},   {U'▲', '^', 0},
+    {U'▼', 'v', 0},   {U'⌂', '^', 0},   {U'€', 'E', 0},   {U'Š', 'S', 0},   {U'š', 's', 0},   {U'Ž', 'Z', 0},
+    {U'ž', 'z', 0},   {U'Œ', 'O', 0},   {U'œ', 'o', 0},   {U'Ÿ', 'Y', 0},
 };
 
 const StandIn* stand_in_of(char32_t glyph) {
-    const auto* found =
-        std::find_if(std::begin(stand_ins), std::end(stand_ins), [glyph](const StandIn& s) { return s.glyph == glyph; });
+    const auto* found = std::find_if(std::begin(stand_ins), std::end(stand_ins), [glyph](const StandIn& s) {
+        return s.glyph == glyph;
+    });
     return found == std::end(stand_ins) ? nullptr : found;
 }
 
@@ -83,12 +78,9 @@ Charset locale_charset() {
 
 bool representable(char32_t glyph, Charset charset) {
     switch (charset) {
-    case Charset::utf8:
-        return true;
-    case Charset::ascii:
-        return glyph < 0x80;
-    case Charset::latin1:
-        return glyph < 0x100;
+    case Charset::utf8: return true;
+    case Charset::ascii: return glyph < 0x80;
+    case Charset::latin1: return glyph < 0x100;
     case Charset::latin9:
         for (const auto& change : latin9_changes) {
             if (glyph == change.character) return true;
