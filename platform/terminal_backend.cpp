@@ -300,6 +300,8 @@ void TerminalBackend::hand_over(Position cursor) {
 void TerminalBackend::take_back() {
     reset_prog_mode();
     handed_over_ = false;
+    // What was left of a key sequence before the child ran is no key now.
+    decoder_ = KeyDecoder{charset_};
     // A child that used the alternate screen has left it on the way out.
     putp(capability("smcup").c_str());
     keypad(stdscr, TRUE);
