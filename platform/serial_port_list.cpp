@@ -17,9 +17,15 @@ struct UartName {
     int type;
     const char* name;
 };
-constexpr UartName uart_names[] = {{1, "8250"},   {2, "16450"},   {3, "16550"},
-                                   {4, "16550A"}, {6, "16650"},   {7, "16650V2"},
-                                   {8, "16750"},  {10, "16C950"}, {14, "NS16550A"}};
+constexpr UartName uart_names[] = {{1, "8250"},
+                                   {2, "16450"},
+                                   {3, "16550"},
+                                   {4, "16550A"},
+                                   {6, "16650"},
+                                   {7, "16650V2"},
+                                   {8, "16750"},
+                                   {10, "16C950"},
+                                   {14, "NS16550A"}};
 
 // Names come from USB descriptors through udev: a control byte in one must not
 // reach the operator's terminal.
@@ -88,9 +94,7 @@ std::string resolve(const DeviceTree& tree, std::string name) {
         std::error_code error;
         const fs::path target = fs::read_symlink(in_tree, error);
         if (error) break;
-        name = (target.is_absolute() ? target : fs::path(name).parent_path() / target)
-                   .lexically_normal()
-                   .string();
+        name = (target.is_absolute() ? target : fs::path(name).parent_path() / target).lexically_normal().string();
     }
     return name;
 }
@@ -125,8 +129,7 @@ std::vector<SerialPortInfo> find_serial_ports(const DeviceTree& tree) {
         const std::string link = by_id + "/" + name;
         const std::string device = printable(resolve(tree, link));
         // udev made the link, so the device is real even if sysfs missed it.
-        ports.try_emplace(device, SerialPortInfo{device, {}, {}})
-            .first->second.by_id.push_back(printable(link));
+        ports.try_emplace(device, SerialPortInfo{device, {}, {}}).first->second.by_id.push_back(printable(link));
     }
 
     std::vector<SerialPortInfo> list;
@@ -134,8 +137,7 @@ std::vector<SerialPortInfo> find_serial_ports(const DeviceTree& tree) {
     return list;
 }
 
-std::string describe_serial_ports(const DeviceTree& tree, const std::string& com1,
-                                  const std::string& com2) {
+std::string describe_serial_ports(const DeviceTree& tree, const std::string& com1, const std::string& com2) {
     const std::vector<SerialPortInfo> ports = find_serial_ports(tree);
     const std::string given[2] = {com1, com2};
     const std::string resolved[2] = {resolve(tree, com1), resolve(tree, com2)};
@@ -150,16 +152,16 @@ std::string describe_serial_ports(const DeviceTree& tree, const std::string& com
     if (!fs::is_directory(tree.sys / "class" / "tty", error)) {
         // No sysfs: a container without /sys, or Windows, which lists its
         // ports elsewhere.
-        text += "La liste des ports série n'est pas lisible ici (pas de /sys/class/tty ; sous Windows :\n"
-                "Gestionnaire de périphériques, Ports (COM et LPT)).\n";
+        text +=
+            "La liste des ports série n'est pas lisible ici (pas de /sys/class/tty ; sous Windows :\n"
+            "Gestionnaire de périphériques, Ports (COM et LPT)).\n";
     } else if (ports.empty()) {
         text += "Aucun port série sur cette machine.\n";
     } else {
         text += "Ports série de cette machine :\n";
         for (const auto& port : ports) {
             std::string line = "  " + padded(port.device, device_width + 2) +
-                               padded(port.description, description_width + 2) +
-                               marks(port.device, resolved);
+                               padded(port.description, description_width + 2) + marks(port.device, resolved);
             text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
             for (const auto& name : port.by_id) text += "    " + name + " -> " + port.device + "\n";
         }

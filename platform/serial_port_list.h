@@ -28,5 +28,4 @@ std::vector<SerialPortInfo> find_serial_ports(const DeviceTree& tree);
 
 // The whole `--ports` text: the devices, which of them COM1 and COM2 (the
 // names given) stand for, and how to choose another.
-std::string describe_serial_ports(const DeviceTree& tree, const std::string& com1,
-                                  const std::string& com2);
+std::string describe_serial_ports(const DeviceTree& tree, const std::string& com1, const std::string& com2);

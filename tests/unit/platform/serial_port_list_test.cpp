@@ -67,8 +67,7 @@ public:
 
 private:
     void link_class(const std::string& name, const fs::path& tty) {
-        fs::create_directory_symlink(fs::relative(tty, tree.sys / "class" / "tty"),
-                                     tree.sys / "class" / "tty" / name);
+        fs::create_directory_symlink(fs::relative(tty, tree.sys / "class" / "tty"), tree.sys / "class" / "tty" / name);
     }
 };
 
@@ -132,8 +131,8 @@ TEST(FindSerialPorts, NamesComeInNaturalOrder) {
         machine.add_tty(name, std::string("usb/") + name, "pl2303");
     std::vector<std::string> devices;
     for (const auto& port : find_serial_ports(machine.tree)) devices.push_back(port.device);
-    EXPECT_EQ(devices, (std::vector<std::string>{"/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS10",
-                                                 "/dev/ttyUSB2", "/dev/ttyUSB10"}));
+    EXPECT_EQ(devices,
+              (std::vector<std::string>{"/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
 }
 
 TEST(FindSerialPorts, ANameUdevMadeIsListedEvenWithoutItsSysfsEntry) {
@@ -168,19 +167,20 @@ TEST(DescribeSerialPorts, ShowsThePortsWhatComOneAndTwoStandForAndHowToChoose) {
               "    /dev/serial/by-id/usb-Arduino__www.arduino.cc__0043_7523230313535-if00 -> /dev/ttyACM0\n"
               "  /dev/ttyS0    UART 16550A, port 0x3F8\n"
               "  /dev/ttyUSB0  ftdi_sio                 COM1\n"
-              "    " + by_id + " -> /dev/ttyUSB0\n"
+              "    /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 -> /dev/ttyUSB0\n"
               "\n"
-              "COM1 : " + by_id + " -> /dev/ttyUSB0\n"
+              "COM1 : /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 -> /dev/ttyUSB0\n"
               "COM2 : /dev/ttyS1 (absent de la liste)\n"
-              "Pour choisir le port de COM1 : NAVETTE_COM1=/dev/serial/by-id/usb-Arduino__www.arduino.cc__0043_7523230313535-if00 navette\n"
+              "Pour choisir le port de COM1 : "
+              "NAVETTE_COM1=/dev/serial/by-id/usb-Arduino__www.arduino.cc__0043_7523230313535-if00 navette\n"
               "(de même NAVETTE_COM2 ; voir man navette)\n");
 }
 
 TEST(DescribeSerialPorts, EachComLineSaysWhatItsNameLeadsTo) {
     FakeMachine machine;
     build_workshop_pc(machine);
-    machine.add_dev_link("cnc", "ttyS0");           // a udev rule's own name
-    machine.add_dev_link("loop_a", "loop_b");       // a loop of links must not hang
+    machine.add_dev_link("cnc", "ttyS0");      // a udev rule's own name
+    machine.add_dev_link("loop_a", "loop_b");  // a loop of links must not hang
     machine.add_dev_link("loop_b", "loop_a");
     struct Case {
         const char* com1;
@@ -212,9 +212,9 @@ TEST(DescribeSerialPorts, EachComLineSaysWhatItsNameLeadsTo) {
 TEST(DescribeSerialPorts, BothComPortsOnOneDeviceAreMarkedOnItsLine) {
     FakeMachine machine;
     machine.add_tty("ttyUSB0", "usb/ttyUSB0", "ch341");
-    EXPECT_NE(describe_serial_ports(machine.tree, "/dev/ttyUSB0", "/dev/ttyUSB0")
-                  .find("  /dev/ttyUSB0  ch341  COM1 COM2\n"),
-              std::string::npos);
+    EXPECT_NE(
+        describe_serial_ports(machine.tree, "/dev/ttyUSB0", "/dev/ttyUSB0").find("  /dev/ttyUSB0  ch341  COM1 COM2\n"),
+        std::string::npos);
 }
 
 TEST(DescribeSerialPorts, WithoutSysfsItSaysTheListCannotBeRead) {
