@@ -5,6 +5,7 @@
 
 #include "platform/dos_name.h"
 #include "platform/error_code.h"
+#include "platform/line_scan.h"
 #include "platform/sha256.h"
 
 namespace {
@@ -12,8 +13,6 @@ namespace {
 // Reads and writes go through one block, whatever the size of the file.
 constexpr std::size_t block_size = 16384;
 constexpr char ctrl_z = 26;
-// CR, LF, NUL and CTRL+Z: the bytes a line is not simply made of.
-constexpr std::string_view special_bytes{"\r\n\0\x1a", 4};
 
 }  // namespace
 
@@ -88,7 +87,7 @@ std::string DiskFile::read_line() {
     bool after_lf = false;
     while (const auto c = peek()) {
         // The bytes up to the next one with a rule of its own go in at once.
-        const std::size_t run_end = std::min(buffer_.size(), buffer_.find_first_of(special_bytes, position_));
+        const std::size_t run_end = position_ + plain_run_length(std::string_view(buffer_).substr(position_), true);
         if (run_end > position_) {
             line.append(buffer_, position_, run_end - position_);
             position_ = run_end;

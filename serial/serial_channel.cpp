@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/error_code.h"
+#include "platform/line_scan.h"
 #include "serial/line_timing.h"
 #include "serial/line_watch.h"
 #include "serial/settings_text.h"
@@ -201,16 +202,10 @@ std::optional<char> SerialChannel::read_byte() {
 // its own: CR, LF, NUL, and CTRL+Z in ASCII mode.
 std::string_view SerialChannel::plain_run() {
     State& s = *state_;
-    const char* at = s.inbox.data() + s.inbox_at;
-    const char* end = s.inbox.data() + s.inbox.size();
-    const char* stop = at;
-    for (; stop != end; ++stop) {
-        char c = *stop;
-        if (static_cast<unsigned char>(c) > ctrl_z) continue;
-        if (c == '\r' || c == '\n' || c == '\0' || (c == ctrl_z && s.settings.ascii)) break;
-    }
-    s.inbox_at += static_cast<std::size_t>(stop - at);
-    return {at, static_cast<std::size_t>(stop - at)};
+    const std::string_view rest = std::string_view(s.inbox).substr(s.inbox_at);
+    const std::size_t length = plain_run_length(rest, s.settings.ascii);
+    s.inbox_at += length;
+    return rest.substr(0, length);
 }
 
 std::string SerialChannel::read_bytes(std::size_t count) {
