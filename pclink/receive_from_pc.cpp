@@ -20,12 +20,15 @@ void receive_from_pc(ProgramState& state) {
     // The sender's CTRL+Z ends the data: what follows it is dropped with the
     // channel. A wait for data that never comes is given up with F1, which the
     // channel acts on while it waits.
-    while (!state.channel.at_end()) {
-        const std::string line = state.channel.read_line();
-        state.file->write_line(line);
-        count_line(state);
-        echo_line(state, line);
-        step_boundary(state.keyboard);
+    {
+        LineEcho echo(state);
+        while (!state.channel.at_end()) {
+            const std::string line = state.channel.read_line();
+            state.file->write_line(line);
+            count_line(state);
+            echo.echo(line);
+            step_boundary(state.keyboard);
+        }
     }
 
     state.file->close();

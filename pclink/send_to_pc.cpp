@@ -25,12 +25,15 @@ void send_to_pc(ProgramState& state) {
     clear_to_ground_then_white_on_black(state, 22, 1, 78);
 
     state.channel.open_serial(pc_line_settings(state.settings), Direction::output);
-    while (!state.file->at_end()) {
-        const std::string line = state.file->read_line();
-        state.channel.write_line(line);
-        count_line(state);
-        echo_line(state, line);
-        step_boundary(state.keyboard);
+    {
+        LineEcho echo(state);
+        while (!state.file->at_end()) {
+            const std::string line = state.file->read_line();
+            state.channel.write_line(line);
+            count_line(state);
+            echo.echo(line);
+            step_boundary(state.keyboard);
+        }
     }
     clear_field(state, 22, 1, 80);
 

@@ -123,6 +123,7 @@ std::optional<ErrorCode> TtyDevice::program_and_start() {
         driver_queue_ = 0;
         receive_.clear();
         transmit_.clear();
+        note_pending();
     }
     decoder_ = {};
     hung_up_ = false;
@@ -165,6 +166,7 @@ void TtyDevice::close() {
     std::lock_guard lock(mutex_);
     receive_ = ByteRing{};
     transmit_ = ByteRing{};
+    note_pending();
 }
 
 void TtyDevice::suspend() {
@@ -176,6 +178,7 @@ void TtyDevice::suspend() {
     std::lock_guard lock(mutex_);
     receive_ = ByteRing{};
     transmit_ = ByteRing{};
+    note_pending();
 }
 
 bool TtyDevice::resume() {
@@ -255,6 +258,7 @@ std::size_t TtyDevice::write(std::string_view bytes) {
         std::lock_guard lock(mutex_);
         was_empty = transmit_.empty();
         count = transmit_.push(bytes);
+        note_pending();
     }
     if (was_empty && count > 0) wake();
     return count;
@@ -265,10 +269,10 @@ std::size_t TtyDevice::transmit_room() const {
     return transmit_.room();
 }
 
-std::size_t TtyDevice::transmit_pending() const {
-    std::lock_guard lock(mutex_);
-    return transmit_.size() + driver_queue_;
-}
+// Asked once a line written: read without the lock.
+std::size_t TtyDevice::transmit_pending() const { return pending_.load(std::memory_order_acquire); }
+
+void TtyDevice::note_pending() { pending_.store(transmit_.size() + driver_queue_, std::memory_order_release); }
 
 ModemLines TtyDevice::modem_lines() const {
     // A null-modem cable's lines are on until the device goes away.
@@ -440,6 +444,7 @@ bool TtyDevice::transmit_to_line() {
         waited_on = waited_on || transmit_.empty();
         // What the driver now holds, until the next look at its queue.
         if (has_output_queue_) driver_queue_ += static_cast<std::size_t>(written);
+        note_pending();
     }
     if (waited_on) events_.notify();
     return static_cast<std::size_t>(written) == chunk.size();
@@ -454,6 +459,7 @@ void TtyDevice::look_at_lines() {
         driver_queue_ != static_cast<std::size_t>(queued)) {
         std::lock_guard lock(mutex_);
         driver_queue_ = static_cast<std::size_t>(queued);
+        note_pending();
         changed = true;
     }
     int bits = 0;

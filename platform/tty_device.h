@@ -60,6 +60,7 @@ private:
     void look_at_lines();
     void hang_up();
     bool held() const;                    // with mutex_ held
+    void note_pending();                  // with mutex_ held, after the ring or the driver's queue changed
     std::size_t driver_allowance() const;  // with mutex_ held
 
     const std::string path_;
@@ -77,6 +78,7 @@ private:
     std::atomic<bool> stopping_ = false;
     std::atomic<bool> hung_up_ = false;
     std::atomic<bool> watched_ = false;  // the program waits on the modem lines
+    std::atomic<std::size_t> pending_ = 0;  // transmit_ and driver_queue_ together
 
     mutable std::mutex mutex_;  // guards what follows
     ByteRing receive_;

@@ -14,8 +14,9 @@ inline Millis char_time(const LineSettings& settings) {
 }
 
 // Once the device holds nothing more: the last characters still pass through
-// the UART's FIFO and shift register.
-inline void let_last_bytes_leave(Events& events, const LineSettings& settings) {
+// the UART's FIFO and shift register. wait(until) is the caller's wait.
+template <class Wait>
+void let_last_bytes_leave(const Events& events, const LineSettings& settings, Wait wait) {
     const Millis until = events.now() + 20 * char_time(settings);
-    while (events.now() < until) events.wait_until(until);
+    while (events.now() < until) wait(until);
 }

@@ -26,4 +26,6 @@ std::size_t PortWriter::queued() const { return device_.transmit_pending(); }
 
 void PortWriter::wait_until(Millis deadline) { events_.wait_until(deadline); }
 
-void PortWriter::finish() { let_last_bytes_leave(events_, settings_); }
+void PortWriter::finish() {
+    let_last_bytes_leave(events_, settings_, [this](Millis until) { events_.wait_until(until); });
+}

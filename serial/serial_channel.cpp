@@ -17,6 +17,8 @@ constexpr std::size_t inbox_block = 16384;
 // A close after F1, F2 or a reported failure gives what is queued this long
 // to leave, the CTRL+Z that ends the other side's file included, then gives up.
 constexpr Millis quiet_close_ms = 1000;
+// Lines go to the transmitter in batches of about this much while it is busy.
+constexpr std::size_t batch_size = 8192;
 
 // One watched modem line during a wait: when it was seen off, and so when
 // its time-out runs out.
@@ -77,8 +79,10 @@ struct SerialChannel::State {
 
     int column = 0;
     bool last_was_cr = false;
-    // The bytes of the write in progress, kept to spare an allocation each time.
-    std::string outgoing;
+    // Bytes written and encoded, not yet handed to the transmitter, from
+    // batch_at on (what is before it was handed over).
+    std::string batch;
+    std::size_t batch_at = 0;
     // Bytes went to the line since the last drain.
     bool sent_since_drain = false;
     // A write was left before all its bytes were handed over (F1 while the
@@ -146,7 +150,7 @@ bool SerialChannel::open_lines_up() {
             return false;
         }
         if (!watch) watch.emplace(device);
-        events_.wait_until(deadline);
+        wait_until(deadline);
     }
 }
 
@@ -180,7 +184,9 @@ void SerialChannel::wait_for_input() {
         }
         report_errors();
         step_boundary(keyboard_);
-        events_.wait_until(forever);
+        // What was written goes out before the program waits for an answer.
+        if (s.batch_at < s.batch.size()) finish_write(hand_over());
+        wait_until(forever);
     }
 }
 
@@ -321,9 +327,8 @@ void SerialChannel::encode(std::string_view text, std::string& out) {
 
 void SerialChannel::write_text(std::string_view text) {
     State& s = usable();
-    s.outgoing.clear();
-    encode(text, s.outgoing);
-    finish_write(transmit(s.outgoing));
+    encode(text, s.batch);
+    hand_over_when_due();
 }
 
 void SerialChannel::finish_write(LineWait wait) {
@@ -337,31 +342,47 @@ void SerialChannel::finish_write(LineWait wait) {
 // The text and its CR go to the transmitter together.
 void SerialChannel::write_line(std::string_view text) {
     State& s = usable();
-    s.outgoing.clear();
-    encode(text, s.outgoing);
-    encode("\r", s.outgoing);
-    finish_write(transmit(s.outgoing));
+    encode(text, s.batch);
+    encode("\r", s.batch);
+    hand_over_when_due();
 }
 
-// Hands bytes to the transmit ring as room comes, each block waiting for the
-// watched modem lines with their time-outs.
-SerialChannel::LineWait SerialChannel::transmit(std::string_view bytes, Millis give_up_at) {
-    SerialDevice& device = *state_->device;
-    state_->cut = true;
+// While the transmitter is busy, what is written is gathered into batches,
+// each handed over with one look at the device instead of one a line; a
+// transmitter that has run dry gets every byte at once, so the line never
+// waits for the batch. The channel hands over what it holds before it waits
+// for anything else, and at close.
+void SerialChannel::hand_over_when_due() {
+    State& s = *state_;
+    if (s.batch.size() - s.batch_at < batch_size && s.device->transmit_pending() > 0) return;
+    finish_write(hand_over());
+}
+
+// Hands the batch to the transmit ring as room comes, each block waiting for
+// the watched modem lines with their time-outs. Whatever ends it, what was
+// not handed over is dropped with the write it belongs to.
+SerialChannel::LineWait SerialChannel::hand_over(Millis give_up_at) {
+    State& s = *state_;
+    SerialDevice& device = *s.device;
+    if (s.batch_at == s.batch.size()) return LineWait::ready;
+    s.cut = true;
     // Until a write takes less than it was given, the ring is taken to have
     // room: the write itself finds out, and the wait for room comes after.
     bool room_known = true;
-    while (!bytes.empty()) {
-        LineWait wait = wait_on_line([&] { return std::exchange(room_known, false) || device.transmit_room() > 0; },
-                                     give_up_at);
-        if (wait != LineWait::ready) return wait;
-        std::size_t taken = device.write(bytes);
+    LineWait wait = LineWait::ready;
+    while (s.batch_at < s.batch.size()) {
+        wait = wait_on_line([&] { return std::exchange(room_known, false) || device.transmit_room() > 0; },
+                            give_up_at);
+        if (wait != LineWait::ready) break;
+        std::size_t taken = device.write(std::string_view(s.batch).substr(s.batch_at));
         tally_.bytes += taken;
-        bytes.remove_prefix(taken);
-        state_->sent_since_drain = state_->sent_since_drain || taken > 0;
+        s.batch_at += taken;
+        s.sent_since_drain = s.sent_since_drain || taken > 0;
     }
-    state_->cut = false;
-    return LineWait::ready;
+    s.batch.clear();
+    s.batch_at = 0;
+    if (wait == LineWait::ready) s.cut = false;
+    return wait;
 }
 
 // Waits until ready() holds with every watched line on. A watched line still
@@ -396,7 +417,7 @@ SerialChannel::LineWait SerialChannel::wait_on_line(Ready ready, Millis give_up_
         // A wait with an end of its own runs while F1 is being acted on.
         if (give_up_at == forever) step_boundary(keyboard_);
         if (!all_on && !watch) watch.emplace(device);
-        events_.wait_until(deadline);
+        wait_until(deadline);
     }
 }
 
@@ -406,7 +427,7 @@ SerialChannel::LineWait SerialChannel::drain(Millis give_up_at) {
     if (!state_->sent_since_drain) return LineWait::ready;
     LineWait wait = wait_on_line([&] { return device.transmit_pending() == 0; }, give_up_at);
     if (wait != LineWait::ready) return wait;
-    let_last_bytes_leave(events_, state_->settings);
+    let_last_bytes_leave(events_, state_->settings, [this](Millis until) { wait_until(until); });
     state_->sent_since_drain = false;
     return wait;
 }
@@ -420,8 +441,11 @@ void SerialChannel::close_channel(bool quiet) {
     // After a cut write, no CTRL+Z tells the other side that its file is whole.
     const Millis give_up_at = quiet ? events_.now() + quiet_close_ms : forever;
     if (!s.suspended && !s.lost) {
-        if (s.settings.ascii && s.direction == Direction::output && !s.end_mark_queued && !(quiet && s.cut)) {
-            last = transmit(std::string_view(&ctrl_z, 1), give_up_at);
+        last = hand_over(give_up_at);
+        if (last == LineWait::ready && s.settings.ascii && s.direction == Direction::output && !s.end_mark_queued &&
+            !(quiet && s.cut)) {
+            s.batch += ctrl_z;
+            last = hand_over(give_up_at);
             s.end_mark_queued = last == LineWait::ready;
         }
         if (last == LineWait::ready) last = drain(give_up_at);
@@ -436,13 +460,20 @@ void SerialChannel::suspend_ports() {
     if (!state_ || state_->suspended || state_->lost) return;
     // The command's own writes come after the channel's; a line that will
     // not take them is the command's to meet.
-    drain();
+    if (hand_over() == LineWait::ready) drain();
     State& s = *state_;
     s.device->suspend();
     s.suspended = true;
     s.inbox.clear();
     s.inbox_at = 0;
     s.kept.reset();
+}
+
+void SerialChannel::show_before_waits(std::function<void()> show) { show_ = std::move(show); }
+
+void SerialChannel::wait_until(Millis deadline) {
+    if (show_) show_();
+    events_.wait_until(deadline);
 }
 
 void SerialChannel::resume_ports() {

@@ -4,6 +4,7 @@
 // as Failure{ErrorCode}. Waits block (never spin) and watch the keyboard: a
 // pending F1 or F2 ends a read that waits for a byte (Abandon / ShowHelp).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,11 @@ public:
     // cannot be taken back.
     PortWriter writer_for(int port);
 
+    // Called before each wait of the channel (for room, for a byte, for the
+    // lines), when a frame may be drawn: what the screen must show by then
+    // (an echo kept back) is shown. Empty: nothing.
+    void show_before_waits(std::function<void()> show);
+
     // What the line carried since the last call; counting starts again.
     LineTally take_tally() { return std::exchange(tally_, {}); }
 
@@ -84,7 +90,10 @@ private:
     std::optional<char> read_byte();
     std::string_view plain_run();
     void encode(std::string_view text, std::string& out);
-    LineWait transmit(std::string_view bytes, Millis give_up_at = forever);
+    void hand_over_when_due();
+    LineWait hand_over(Millis give_up_at = forever);
+    // Every wait of the channel: what is to be shown is shown first.
+    void wait_until(Millis deadline);
     // Throws what a write that ended so reports.
     static void finish_write(LineWait wait);
     template <class Ready>
@@ -96,5 +105,6 @@ private:
     Events& events_;
     Keyboard& keyboard_;
     std::unique_ptr<State> state_;
+    std::function<void()> show_;
     LineTally tally_;
 };

@@ -19,6 +19,20 @@ protected:
         t.events.type_at(0, std::string(name) + "\r");
         t.events.type_at(50, "t");
     }
+
+    // The other PC has stopped reading for minutes: F1 is the way out. It
+    // reads again at back_at.
+    void f1_while_the_other_pc_stops_reading(Millis back_at) {
+        dir.write("PROG", std::string(600, 'x') + "\r\nDEUXIEME\r\nTROISIEME\r\n");
+        operator_answers("PROG");
+        com1.stop_transmitter(true);
+        t.events.press_at(120000, {keys::f1});
+        t.events.at(back_at, [this] { com1.stop_transmitter(false); });
+        dispatch_operation(send_to_pc);
+        EXPECT_FALSE(com1.is_open());
+        EXPECT_FALSE(t.state.file.has_value());
+        EXPECT_LT(t.events.now(), 121100);
+    }
 };
 
 struct LineCase {
@@ -107,10 +121,10 @@ TEST_F(SendToPc, AsksBesideItsEntryAndOpensTheFileBeforeTheTWait) {
 
 TEST_F(SendToPc, EchoesTheLineJustSentFromRow22) {
     // The first line runs past column 80 and ends in the bytes of a UTF-8 "é",
-    // which are two code page 850 glyphs on the screen; the
-    // second fills the transmit buffer, so the program waits while the first
-    // is on the screen.
-    dir.write("PROG", std::string(80, 'A') + "\x82t\xc3\xa9\r\n" + std::string(600, 'x') + "\r\nFIN\r\n");
+    // which are two code page 850 glyphs on the screen; the second is more
+    // than the transmitter takes at once, so the program waits while the
+    // first is on the screen.
+    dir.write("PROG", std::string(80, 'A') + "\x82t\xc3\xa9\r\n" + std::string(9000, 'x') + "\r\nFIN\r\n");
     operator_answers("PROG");
     com1.stop_transmitter(true);
     const TextScreen& while_waiting = screen_at(200);
@@ -217,22 +231,15 @@ TEST_F(SendToPc, F1AtTheTWaitSendsNothing) {
     EXPECT_FALSE(t.state.file.has_value());
 }
 
-TEST_F(SendToPc, F1WhileTheLineTakesNothingStopsAtOnceAndSendsNoEndMark) {
-    const std::string first(600, 'x');
-    dir.write("PROG", first + "\r\nDEUXIEME\r\nTROISIEME\r\n");
-    operator_answers("PROG");
-    // The other PC has stopped reading for minutes: F1 is the way out.
-    com1.stop_transmitter(true);
-    t.events.press_at(120000, {keys::f1});
-    t.events.at(120300, [this] { com1.stop_transmitter(false); });
+TEST_F(SendToPc, F1WhileTheLineTakesNothingGivesTheLineUnderWayAMomentThenEndsTheFile) {
+    f1_while_the_other_pc_stops_reading(120300);
+    EXPECT_EQ(com1.transmitted(), std::string(600, 'x') + "\r\x1a");
+}
 
-    dispatch_operation(send_to_pc);
-
-    // The line under way was cut: no CTRL+Z makes the other PC take the
-    // part it got for a whole file.
-    EXPECT_EQ(com1.transmitted(), first.substr(0, 512));
-    EXPECT_FALSE(com1.is_open());
-    EXPECT_FALSE(t.state.file.has_value());
+TEST_F(SendToPc, F1WhileTheLineTakesNothingSendsNoEndMarkAfterALineThatStaysCut) {
+    // No CTRL+Z makes the other PC take the part it got for a whole file.
+    f1_while_the_other_pc_stops_reading(200000);
+    EXPECT_EQ(com1.transmitted(), "");
 }
 
 }  // namespace

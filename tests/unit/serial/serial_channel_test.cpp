@@ -442,17 +442,18 @@ TEST_F(ChannelTest, APacedLineThatSignalsNoRoomTakesAWholeFileAtItsRate) {
     EXPECT_EQ(com1.transmitter_wakeups(), wakeups);
 }
 
-TEST_F(ChannelTest, F1EndsAWriteThatTheLineDoesNotTakeAndTheCloseSendsNoEndMark) {
+TEST_F(ChannelTest, F1EndsAWriteThatTheLineDoesNotTakeAndACutWriteGetsNoEndMark) {
     open(cnc_text, Direction::output);
     t.keyboard.enable_function_keys();
     com1.stop_transmitter(true);
     t.events.press_at(90000, {keys::f1});
-    EXPECT_THROW(channel.write_text(std::string(2000, 'x')), Abandon);
+    EXPECT_THROW(channel.write_text(std::string(9000, 'x')), Abandon);
     EXPECT_EQ(t.events.now(), 90000);
-    // The write was cut: no CTRL+Z tells the other side that its file is whole.
-    com1.stop_transmitter(false);
+    // The rest of the write cannot go within the close's moment: it stays
+    // cut, and no CTRL+Z tells the other side that its file is whole.
     channel.close_channel(true);
-    EXPECT_EQ(com1.transmitted(), std::string(512, 'x'));
+    EXPECT_EQ(t.events.now(), 91000);
+    EXPECT_EQ(com1.transmitted(), "");
     EXPECT_FALSE(com1.is_open());
 }
 
