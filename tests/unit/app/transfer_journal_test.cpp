@@ -74,7 +74,10 @@ protected:
         return lines;
     }
 
-    std::string absolute(const std::string& name) const { return (dir.path() / name).lexically_normal().string(); }
+    // The journal's form of the file's full name (a Windows one has back-slashes, doubled there).
+    std::string absolute(const std::string& name) const {
+        return escape_field((dir.path() / name).lexically_normal().string());
+    }
 };
 
 TEST_F(TransferJournal, ACncReceptionIsRecordedWithEveryField) {

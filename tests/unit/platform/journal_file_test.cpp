@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -97,18 +98,19 @@ TEST_F(JournalFile, AJournalThatCannotBeWrittenIsReportedNotThrown) {
 }
 
 TEST(JournalPath, TheEnvironmentMovesTheJournalOrTurnsItOff) {
-    const char* before = std::getenv("NAVETTE_JOURNAL");
-    const std::string kept = before ? before : "";
-    ::unsetenv("NAVETTE_JOURNAL");
-    EXPECT_EQ(journal_path_from_environment(), "navette.log");
-    ::setenv("NAVETTE_JOURNAL", "", 1);
-    EXPECT_EQ(journal_path_from_environment(), std::nullopt);
-    ::setenv("NAVETTE_JOURNAL", "/var/log/cn/transferts.log", 1);
-    EXPECT_EQ(journal_path_from_environment(), "/var/log/cn/transferts.log");
-    if (before)
-        ::setenv("NAVETTE_JOURNAL", kept.c_str(), 1);
-    else
-        ::unsetenv("NAVETTE_JOURNAL");
+    {
+        ScopedEnv unset("NAVETTE_JOURNAL", std::nullopt);
+        EXPECT_EQ(journal_path_from_environment(), "navette.log");
+    }
+    {
+        ScopedEnv elsewhere("NAVETTE_JOURNAL", "/var/log/cn/transferts.log");
+        EXPECT_EQ(journal_path_from_environment(), "/var/log/cn/transferts.log");
+    }
+    ScopedEnv off("NAVETTE_JOURNAL", "");
+    // Windows' C runtime drops a variable set to nothing: there NUL turns the journal off.
+    if (std::getenv("NAVETTE_JOURNAL") != nullptr) {
+        EXPECT_EQ(journal_path_from_environment(), std::nullopt);
+    }
 }
 
 }  // namespace
