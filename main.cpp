@@ -71,7 +71,7 @@ int run_navette() {
     Keyboard keyboard;
     TerminalBackend terminal{screen, locale_charset()};  // raw now, restored on every way out
     RealEvents events{keyboard, terminal, signals};
-    PosixSerialPorts ports{events};
+    PosixSerialPorts ports{events, keyboard};
 #endif
     ProgramState state{screen, keyboard, events, terminal, ports};
     state.journal.path = journal_path_from_environment();

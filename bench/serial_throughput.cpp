@@ -74,7 +74,7 @@ struct PtyChannel {
     PtyPeer pty;
     Keyboard keyboard;
     ConditionEvents events;
-    PosixSerialPorts ports{events};
+    PosixSerialPorts ports{events, keyboard};
     SerialChannel channel{ports, events, keyboard};
 };
 

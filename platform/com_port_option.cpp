@@ -46,18 +46,20 @@ std::string com_port_opening(const LineSettings& settings) {
     auto send = [&](unsigned char command, const std::string& value) {
         TelnetCodec::com_port_command(command, value, out);
     };
-    const std::uint32_t speed = settings.speed;
-    send(com_port::set_baudrate, {static_cast<char>(speed >> 24), static_cast<char>(speed >> 16),
-                                  static_cast<char>(speed >> 8), static_cast<char>(speed)});
-    send(com_port::set_datasize, one_byte(static_cast<unsigned char>(settings.data_bits)));
-    send(com_port::set_parity, one_byte(code_of(parity_codes, settings.parity)));
-    send(com_port::set_stopsize, one_byte(code_of(stop_codes, settings.stop_bits)));
-    send(com_port::set_control, one_byte(no_flow_control));
-    send(com_port::set_control, one_byte(dtr_on));
-    send(com_port::set_control, one_byte(settings.rts_off ? rts_off : rts_on));
+    if (!settings.line_as_left) {
+            const std::uint32_t speed = settings.speed;
+        send(com_port::set_baudrate, {static_cast<char>(speed >> 24), static_cast<char>(speed >> 16),
+                                      static_cast<char>(speed >> 8), static_cast<char>(speed)});
+        send(com_port::set_datasize, one_byte(static_cast<unsigned char>(settings.data_bits)));
+        send(com_port::set_parity, one_byte(code_of(parity_codes, settings.parity)));
+        send(com_port::set_stopsize, one_byte(code_of(stop_codes, settings.stop_bits)));
+        send(com_port::set_control, one_byte(no_flow_control));
+        send(com_port::set_control, one_byte(dtr_on));
+        send(com_port::set_control, one_byte(settings.rts_off ? rts_off : rts_on));
+    }
     send(com_port::set_modemstate_mask, one_byte(modem_cts | modem_dsr | modem_dcd));
     send(com_port::set_linestate_mask, one_byte(line_overrun | line_parity | line_framing | line_break));
-    send(com_port::purge_data, one_byte(purge_receive));
+    if (!settings.line_as_left) send(com_port::purge_data, one_byte(purge_receive));
     return out;
 }
 

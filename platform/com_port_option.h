@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/serial_device.h"
-#include "platform/serial_settings.h"
 #include "platform/telnet_codec.h"
 
 namespace com_port {
@@ -46,7 +45,8 @@ struct ComPortLine {
 
 // Everything the client asks when the line opens, in order: the line's speed
 // and framing, no flow control, DTR on, RTS on unless "rs", reports of CTS,
-// DSR and DCD and of the receive errors, then the server's receive buffer purged.
+// DSR and DCD and of the receive errors, then the server's receive buffer
+// purged. A line to be used as left gets only the reports.
 std::string com_port_opening(const LineSettings& settings);
 
 // Takes one subnegotiation from the server into line. Unknown commands and

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/network_device.h"
 #include "platform/tty_device.h"
 
 std::string com_device_path(int port) {
@@ -11,5 +12,8 @@ std::string com_device_path(int port) {
 }
 
 std::unique_ptr<SerialDevice> PosixSerialPorts::device_for(int port) {
-    return std::make_unique<TtyDevice>(com_device_path(port), events_);
+    std::string name = com_device_path(port);
+    if (auto address = network_address(name))
+        return std::make_unique<NetworkDevice>(*address, events_, keyboard_, resolver_);
+    return std::make_unique<TtyDevice>(std::move(name), events_);
 }

@@ -39,7 +39,7 @@ protected:
     PtyPeer pty;
     Keyboard keyboard;
     ConditionEvents events{test_limit};
-    PosixSerialPorts ports{events};
+    PosixSerialPorts ports{events, keyboard};
     SerialChannel channel{ports, events, keyboard};
 
     void SetUp() override {

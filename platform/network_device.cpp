@@ -1,0 +1,525 @@
+#include "platform/network_device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// How long a host has to accept the connection.
+constexpr Millis connect_limit = 5000;
+// How long an rfc2217:// server has to take the com-port option once connected.
+constexpr Millis negotiation_limit = 3000;
+// How long the server has to answer the line's settings; some answers never
+// come (a stop size it cannot do): the line is then used as asked.
+constexpr Millis answer_limit = 1000;
+// A server that serves another client closes a new connection at once; one
+// that does not within this is taken to be ours.
+constexpr Millis busy_limit = 200;
+// How often the bytes the server has not acknowledged yet are looked at
+// while there are some: nothing else tells when the last of them has gone.
+constexpr int queue_watch_ms = 10;
+constexpr std::size_t block_size = 16384;
+// A connection that has not been acknowledged for this long, or that stays
+// silent to the system's keep-alive probes, is lost. A server whose window is
+// closed still acknowledges the probes, however long its line keeps it full.
+constexpr unsigned user_timeout_ms = 30000;
+constexpr int keepalive_idle_s = 10;
+constexpr int keepalive_interval_s = 5;
+constexpr int keepalive_probes = 3;
+
+ErrorCode connect_failure(int error) {
+    switch (error) {
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ETIMEDOUT:
+    case EADDRNOTAVAIL:
+    case EAFNOSUPPORT:
+    case ECONNRESET: return ErrorCode::device_unavailable;
+    default: return error_code_for_errno(error);
+    }
+}
+
+void set_option(int fd, int level, int name, int value) { setsockopt(fd, level, name, &value, sizeof value); }
+
+}  // namespace
+
+NetworkDevice::NetworkDevice(NetworkAddress address, Events& events, Keyboard& keyboard, HostResolver& resolver)
+    : address_(std::move(address)), events_(events), keyboard_(keyboard), resolver_(resolver) {}
+
+NetworkDevice::~NetworkDevice() { close(); }
+
+void NetworkDevice::open(const LineSettings& settings) {
+    settings_ = settings;
+    if (address_.port == 0) throw Failure{ErrorCode::device_unavailable};
+    {
+        std::lock_guard lock(mutex_);
+        receive_ = ByteRing{settings.receive_buffer};
+        transmit_ = ByteRing{settings.transmit_buffer};
+        if (!receive_.allocated() || !transmit_.allocated()) {
+            receive_ = ByteRing{};
+            transmit_ = ByteRing{};
+            throw Failure{ErrorCode::out_of_memory};
+        }
+        phase_ = Phase::connecting;
+        com_port_ = OptionState::want_yes;
+        line_ = {};
+        errors_ = {};
+        started_ = false;
+        control_.clear();
+    }
+    codec_ = TelnetCodec{true};
+    outbox_.clear();
+    outbox_sent_ = 0;
+    if (telnet()) outbox_ = codec_.opening();
+    hung_up_ = false;
+    stopping_ = false;
+    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd_ < 0) fail_open(error_code_for_errno(errno));
+    thread_ = std::thread(&NetworkDevice::run, this);
+
+    // The thread gives up on a host that does not answer; the wait here only
+    // has to be ended by the operator.
+    std::optional<ErrorCode> failure;
+    wait_for([&] {
+        if (phase_ == Phase::failed) failure = failure_;
+        return phase_ != Phase::connecting;
+    }, forever);
+    if (failure) fail_open(*failure);
+    if (telnet()) {
+        negotiate_line();
+    } else if (wait_for([&] { return hung_up_.load(); }, events_.now() + busy_limit)) {
+        fail_open(ErrorCode::file_already_open);
+    }
+}
+
+// The com-port option taken, then the line set and its answers awaited.
+void NetworkDevice::negotiate_line() {
+    OptionState com_port = OptionState::want_yes;
+    const bool taken = wait_for([&] {
+        com_port = com_port_;
+        return com_port != OptionState::want_yes || hung_up_;
+    }, events_.now() + negotiation_limit);
+    // A server that takes the connection but never negotiates serves someone else.
+    if (!taken || hung_up_) fail_open(ErrorCode::file_already_open);
+    // Without the option the line could be neither set nor watched.
+    if (com_port != OptionState::yes) fail_open(ErrorCode::device_unavailable);
+    send_control(com_port_opening(settings_));
+    if (!settings_.line_as_left)
+        wait_for([&] { return line_.answered() || hung_up_; }, events_.now() + answer_limit);
+    // The busy message comes after the negotiation.
+    if (hung_up_) fail_open(ErrorCode::file_already_open);
+}
+
+void NetworkDevice::fail_open(ErrorCode code) {
+    close();
+    throw Failure{code};
+}
+
+// Until done() holds (under the lock) or the deadline passes: false then. A
+// pending F1 or F2 ends the wait by its exception; the device's owner drops
+// it, which closes the connection.
+template <class Done>
+bool NetworkDevice::wait_for(Done done, Millis deadline) {
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (done()) return true;
+        }
+        if (events_.now() >= deadline) return false;
+        act_on_function_keys(keyboard_);
+        events_.wait_until(deadline);
+    }
+}
+
+void NetworkDevice::send_control(std::string bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        control_ += bytes;
+    }
+    wake();
+}
+
+void NetworkDevice::start() {
+    {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+        // What came before the line was set up is not the peer's data.
+        receive_.clear();
+        ++clears_;
+    }
+    wake();
+}
+
+void NetworkDevice::close() {
+    stop_thread();
+    if (fd_ >= 0) {
+        // The server drops DTR and RTS on its line. Whatever the connection
+        // cannot take at once is left: closing never waits.
+        if (telnet() && !hung_up_ && !settings_.line_as_left) {
+            outbox_.erase(0, outbox_sent_);
+            TelnetCodec::com_port_command(com_port::set_control, "\x09", outbox_);  // DTR off
+            TelnetCodec::com_port_command(com_port::set_control, "\x0c", outbox_);  // RTS off
+            [[maybe_unused]] auto sent = ::send(fd_, outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        // Unread bytes would make the system reset the connection and drop
+        // what is still on its way to the server.
+        char scrap[4096];
+        while (::recv(fd_, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+        }
+        ::shutdown(fd_, SHUT_WR);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    std::lock_guard lock(mutex_);
+    receive_ = ByteRing{};
+    transmit_ = ByteRing{};
+    started_ = false;
+}
+
+void NetworkDevice::suspend() {
+    if (telnet()) send_control([] {
+        std::string off;
+        TelnetCodec::com_port_command(com_port::set_control, "\x0c", off);
+        return off;
+    }());
+    std::lock_guard lock(mutex_);
+    started_ = false;
+    receive_.clear();
+    transmit_.clear();
+    ++clears_;
+}
+
+bool NetworkDevice::resume() {
+    if (hung_up_ || !thread_.joinable()) return false;
+    if (telnet()) {
+        std::string rts;
+        TelnetCodec::com_port_command(com_port::set_control, settings_.rts_off ? "\x0c" : "\x0b", rts);
+        send_control(rts);
+    }
+    start();
+    return true;
+}
+
+void NetworkDevice::stop_thread() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        wake();
+        thread_.join();
+    }
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+    wake_fd_ = -1;
+}
+
+void NetworkDevice::wake() {
+    std::uint64_t one = 1;
+    if (wake_fd_ < 0 || ::write(wake_fd_, &one, sizeof one) < 0) return;  // the counter is already set
+}
+
+std::size_t NetworkDevice::read(char* out, std::size_t max) {
+    bool was_full;
+    std::size_t count;
+    {
+        std::lock_guard lock(mutex_);
+        was_full = receive_.full();
+        count = receive_.pop(out, max);
+    }
+    if (was_full && count > 0) wake();
+    return count;
+}
+
+std::size_t NetworkDevice::received() const {
+    std::lock_guard lock(mutex_);
+    return receive_.size();
+}
+
+// The server's line errors count as a UART's: a lost byte is an overflow, a
+// framing error or a break a line error, a parity error only with "pe".
+ReceiveErrors NetworkDevice::take_errors() {
+    std::lock_guard lock(mutex_);
+    ReceiveErrors errors = std::exchange(errors_, {});
+    errors.overflow = errors.overflow || std::exchange(line_.overrun, false);
+    errors.line_error = errors.line_error || std::exchange(line_.framing_or_break, false);
+    if (std::exchange(line_.parity_error, false) && settings_.report_parity_errors) errors.line_error = true;
+    if (hung_up_) errors.line_error = true;
+    return errors;
+}
+
+std::size_t NetworkDevice::write(std::string_view bytes) {
+    bool was_empty;
+    std::size_t count;
+    {
+        std::lock_guard lock(mutex_);
+        was_empty = transmit_.empty();
+        count = transmit_.push(bytes);
+    }
+    if (was_empty && count > 0) wake();
+    return count;
+}
+
+std::size_t NetworkDevice::transmit_room() const {
+    std::lock_guard lock(mutex_);
+    return transmit_.room();
+}
+
+std::size_t NetworkDevice::transmit_pending() const {
+    std::lock_guard lock(mutex_);
+    return transmit_.size() + in_flight_;
+}
+
+ModemLines NetworkDevice::modem_lines() const {
+    constexpr ModemLines off{false, false, false};
+    if (hung_up_) return off;
+    // A raw connection is a null-modem cable.
+    if (!telnet()) return ModemLines{};
+    std::lock_guard lock(mutex_);
+    return line_.lines.value_or(off);
+}
+
+ComPortLine NetworkDevice::line() const {
+    std::lock_guard lock(mutex_);
+    return line_;
+}
+
+// Watched lines that are off hold the transmitter, as on a tty; so does the
+// server's FLOWCONTROL-SUSPEND.
+bool NetworkDevice::held() const {
+    if (line_.suspended) return true;
+    if (!telnet()) return false;
+    const ModemLines lines = line_.lines.value_or(ModemLines{false, false, false});
+    return (settings_.cts_timeout != 0 && !lines.cts) || (settings_.dsr_timeout != 0 && !lines.dsr) ||
+           (settings_.dcd_timeout != 0 && !lines.dcd);
+}
+
+void NetworkDevice::run() {
+    if (auto failure = connect_to_host()) {
+        {
+            std::lock_guard lock(mutex_);
+            phase_ = Phase::failed;
+            failure_ = *failure;
+        }
+        events_.notify();
+        return;
+    }
+    set_socket_options();
+    {
+        std::lock_guard lock(mutex_);
+        phase_ = Phase::connected;
+    }
+    events_.notify();
+    bool watching_queue = false;
+    while (!stopping_) {
+        short wanted = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (!control_.empty()) {
+                outbox_ += control_;
+                control_.clear();
+            }
+            if (!receive_.full()) wanted |= POLLIN;
+            if (outbox_sent_ < outbox_.size() || (started_ && !transmit_.empty() && !held())) wanted |= POLLOUT;
+            watching_queue = unacknowledged_ && !(wanted & POLLOUT);
+        }
+        // A lost connection is not polled again: it would report POLLHUP for ever.
+        pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {hung_up_ || wanted == 0 ? -1 : fd_, wanted, 0}};
+        if (poll(fds, 2, watching_queue && !hung_up_ ? queue_watch_ms : -1) < 0) continue;  // EINTR
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count;
+            if (::read(wake_fd_, &count, sizeof count) < 0) continue;
+        }
+        if (stopping_ || hung_up_) continue;
+        const short got = fds[1].revents;
+        if (got & (POLLIN | POLLHUP | POLLERR)) receive_from_server();
+        if ((got & POLLOUT) && !hung_up_) transmit_to_server();
+        if (!hung_up_ && unacknowledged_) look_at_socket_queue();
+    }
+}
+
+std::optional<ErrorCode> NetworkDevice::connect_to_host() {
+    std::vector<Endpoint> endpoints;
+    try {
+        endpoints = resolver_.resolve(address_);
+    } catch (const Failure& failure) {
+        return failure.code;
+    }
+    const Millis deadline = events_.now() + connect_limit;
+    int error = EHOSTUNREACH;
+    for (const Endpoint& endpoint : endpoints) {
+        int fd = ::socket(endpoint.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) == 0) {
+            fd_ = fd;
+            return std::nullopt;
+        }
+        error = errno;
+        while (error == EINPROGRESS || error == EINTR) {
+            const Millis left = deadline - events_.now();
+            if (left <= 0) {
+                error = ETIMEDOUT;
+                break;
+            }
+            pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {fd, POLLOUT, 0}};
+            if (poll(fds, 2, static_cast<int>(left)) < 0) continue;
+            if (stopping_) {
+                ::close(fd);
+                return ErrorCode::device_unavailable;
+            }
+            if (fds[0].revents & POLLIN) {
+                std::uint64_t count;
+                if (::read(wake_fd_, &count, sizeof count) < 0) continue;
+            }
+            if (fds[1].revents == 0) continue;
+            socklen_t length = sizeof error;
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+        }
+        if (error == 0) {
+            fd_ = fd;
+            return std::nullopt;
+        }
+        ::close(fd);
+    }
+    return connect_failure(error);
+}
+
+void NetworkDevice::set_socket_options() {
+    // Serial bytes go as soon as they are written, not when a segment is full.
+    set_option(fd_, IPPROTO_TCP, TCP_NODELAY, 1);
+    set_option(fd_, SOL_SOCKET, SO_KEEPALIVE, 1);
+    set_option(fd_, IPPROTO_TCP, TCP_KEEPIDLE, keepalive_idle_s);
+    set_option(fd_, IPPROTO_TCP, TCP_KEEPINTVL, keepalive_interval_s);
+    set_option(fd_, IPPROTO_TCP, TCP_KEEPCNT, keepalive_probes);
+    set_option(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(user_timeout_ms));
+}
+
+void NetworkDevice::receive_from_server() {
+    std::pair<char*, std::size_t> room;
+    std::uint64_t clears;
+    {
+        std::lock_guard lock(mutex_);
+        room = receive_.back_room();
+        clears = clears_;
+    }
+    if (room.second == 0) return;  // full: the thread does not ask for more then
+    ssize_t count = ::recv(fd_, room.first, room.second, MSG_DONTWAIT);
+    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+        hang_up();  // the server closed, or the connection was reset or timed out
+        return;
+    }
+    if (count < 0) return;
+    std::size_t kept = static_cast<std::size_t>(count);
+    if (telnet()) {
+        notices_.clear();
+        replies_.clear();
+        kept = codec_.decode(room.first, kept, replies_, notices_);
+        outbox_ += replies_;
+    }
+    bool changed;
+    {
+        std::lock_guard lock(mutex_);
+        bool was_empty = receive_.empty();
+        // The ring emptied during the read: the room read into is gone.
+        if (clears == clears_) receive_.commit(kept);
+        for (const ComPortNotice& notice : notices_) take_notice(notice, line_);
+        const OptionState com_port = telnet() ? codec_.local(telnet::com_port) : OptionState::no;
+        // The program waits only for a ring that was empty, the line's state
+        // and the negotiation.
+        changed = (was_empty && kept > 0) || !notices_.empty() || com_port != com_port_;
+        com_port_ = com_port;
+    }
+    if (changed) events_.notify();
+}
+
+void NetworkDevice::transmit_to_server() {
+    if (outbox_sent_ == outbox_.size()) {
+        outbox_.clear();
+        outbox_sent_ = 0;
+        std::string_view chunk;
+        std::uint64_t clears;
+        {
+            std::lock_guard lock(mutex_);
+            if (started_ && !held()) chunk = transmit_.front().substr(0, block_size);
+            clears = clears_;
+        }
+        if (chunk.empty()) return;
+        if (!telnet()) {
+            // The bytes go as they are, straight from the ring: only this
+            // thread takes from it, the program only adds behind.
+            ssize_t written = ::send(fd_, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (!sent_well(written)) return;
+            bool waited_on;
+            {
+                std::lock_guard lock(mutex_);
+                waited_on = transmit_.full();
+                if (clears == clears_) transmit_.drop(static_cast<std::size_t>(written));
+                waited_on = waited_on || transmit_.empty();
+            }
+            if (waited_on) events_.notify();
+            return;
+        }
+        codec_.encode(chunk, outbox_);
+        bool waited_on;
+        {
+            std::lock_guard lock(mutex_);
+            waited_on = transmit_.full();
+            // Emptied meanwhile, the ring holds none of these bytes any more.
+            if (clears == clears_) transmit_.drop(chunk.size());
+            else outbox_.clear();
+            in_flight_ = outbox_.size();
+        }
+        if (waited_on) events_.notify();
+    }
+    ssize_t written = ::send(fd_, outbox_.data() + outbox_sent_, outbox_.size() - outbox_sent_,
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (!sent_well(written)) return;
+    outbox_sent_ += static_cast<std::size_t>(written);
+}
+
+// False when nothing went: the connection full, or lost.
+bool NetworkDevice::sent_well(ssize_t count) {
+    if (count >= 0) {
+        unacknowledged_ = true;
+        return true;
+    }
+    if (errno != EAGAIN && errno != EINTR) hang_up();
+    return false;
+}
+
+// What the program still counts as on its way once everything is handed
+// over: the bytes the server has not acknowledged yet. While more is to be
+// handed over, the program waits on the ring, not on this.
+void NetworkDevice::look_at_socket_queue() {
+    if (outbox_sent_ < outbox_.size()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (started_ && !transmit_.empty() && !held()) return;
+    }
+    int queued = 0;
+    if (ioctl(fd_, SIOCOUTQ, &queued) != 0) queued = 0;
+    unacknowledged_ = queued > 0;
+    bool emptied;
+    {
+        std::lock_guard lock(mutex_);
+        if (in_flight_ == static_cast<std::size_t>(queued)) return;
+        in_flight_ = static_cast<std::size_t>(queued);
+        emptied = in_flight_ == 0 && transmit_.empty();
+    }
+    if (emptied) events_.notify();
+}
+
+void NetworkDevice::hang_up() {
+    hung_up_ = true;
+    events_.notify();
+}
