@@ -251,7 +251,8 @@ ReceiveErrors NetworkDevice::take_errors() {
     errors.overflow = errors.overflow || std::exchange(line_.overrun, false);
     errors.line_error = errors.line_error || std::exchange(line_.framing_or_break, false);
     if (std::exchange(line_.parity_error, false) && settings_.report_parity_errors) errors.line_error = true;
-    if (hung_up_) errors.line_error = true;
+    // A connection that ended is no error of the bytes that came before its
+    // end: they are all data, read before the hang-up is reported.
     return errors;
 }
 
