@@ -43,6 +43,10 @@ constexpr const char* help_text =
     "NAVETTE_DRIVE_B, ... (lecteurs), NAVETTE_PRN (imprimante), COMSPEC, SHELL,\n"
     "VISUAL, EDITOR.\n"
     "\n"
+    "Un port est un périphérique (/dev/ttyUSB0) ou un port réseau :\n"
+    "rfc2217://HÔTE:PORT (RFC 2217) ou tcp://HÔTE:PORT (TCP brut) ; HÔTE est\n"
+    "un nom, une adresse IPv4 ou une adresse IPv6 entre crochets.\n"
+    "\n"
     "Le mode d'emploi : man navette (en français si LANG est fr_*, sinon en anglais).\n";
 
 // The program's own texts (UTF-8) as the terminal shows them: in the

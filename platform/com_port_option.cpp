@@ -14,11 +14,15 @@ constexpr std::array<std::pair<StopBits, unsigned char>, 3> stop_codes{{
 
 constexpr unsigned char no_flow_control = 1;
 constexpr unsigned char dtr_on = 8;
+constexpr unsigned char dtr_off = 9;
 constexpr unsigned char rts_on = 11;
 constexpr unsigned char rts_off = 12;
 constexpr unsigned char modem_cts = 0x10;
 constexpr unsigned char modem_dsr = 0x20;
 constexpr unsigned char modem_dcd = 0x80;
+// A server may report only what the mask lets through: with the change bits
+// in it, lines all going off still make a report.
+constexpr unsigned char modem_changes = 0x01 | 0x02 | 0x08;
 constexpr unsigned char line_overrun = 0x02;
 constexpr unsigned char line_parity = 0x04;
 constexpr unsigned char line_framing = 0x08;
@@ -41,6 +45,26 @@ std::string one_byte(unsigned char value) { return std::string(1, static_cast<ch
 
 }  // namespace
 
+std::string com_port_taken_back(const LineSettings& settings) {
+    std::string out;
+    TelnetCodec::com_port_command(com_port::set_control, one_byte(settings.rts_off ? rts_off : rts_on), out);
+    TelnetCodec::com_port_command(com_port::purge_data, one_byte(purge_receive), out);
+    return out;
+}
+
+std::string com_port_let_go() {
+    std::string out;
+    TelnetCodec::com_port_command(com_port::set_control, one_byte(rts_off), out);
+    return out;
+}
+
+std::string com_port_closing() {
+    std::string out;
+    TelnetCodec::com_port_command(com_port::set_control, one_byte(dtr_off), out);
+    TelnetCodec::com_port_command(com_port::set_control, one_byte(rts_off), out);
+    return out;
+}
+
 std::string com_port_opening(const LineSettings& settings) {
     std::string out;
     auto send = [&](unsigned char command, const std::string& value) {
@@ -57,7 +81,7 @@ std::string com_port_opening(const LineSettings& settings) {
         send(com_port::set_control, one_byte(dtr_on));
         send(com_port::set_control, one_byte(settings.rts_off ? rts_off : rts_on));
     }
-    send(com_port::set_modemstate_mask, one_byte(modem_cts | modem_dsr | modem_dcd));
+    send(com_port::set_modemstate_mask, one_byte(modem_cts | modem_dsr | modem_dcd | modem_changes));
     send(com_port::set_linestate_mask, one_byte(line_overrun | line_parity | line_framing | line_break));
     if (!settings.line_as_left) send(com_port::purge_data, one_byte(purge_receive));
     return out;

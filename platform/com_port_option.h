@@ -49,6 +49,14 @@ struct ComPortLine {
 // purged. A line to be used as left gets only the reports.
 std::string com_port_opening(const LineSettings& settings);
 
+// RTS as the settings say and the server's receive buffer purged, when a
+// port given to a command for a while is taken back.
+std::string com_port_taken_back(const LineSettings& settings);
+// RTS off while the port is given to a command.
+std::string com_port_let_go();
+// DTR and RTS off when the port closes.
+std::string com_port_closing();
+
 // Takes one subnegotiation from the server into line. Unknown commands and
 // malformed values change nothing.
 void take_notice(const ComPortNotice& notice, ComPortLine& line);

@@ -168,8 +168,7 @@ void NetworkDevice::close() {
         // cannot take at once is left: closing never waits.
         if (telnet() && !hung_up_ && !settings_.line_as_left) {
             outbox_.erase(0, outbox_sent_);
-            TelnetCodec::com_port_command(com_port::set_control, "\x09", outbox_);  // DTR off
-            TelnetCodec::com_port_command(com_port::set_control, "\x0c", outbox_);  // RTS off
+            outbox_ += com_port_closing();
             [[maybe_unused]] auto sent = ::send(fd_, outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         }
         // Unread bytes would make the system reset the connection and drop
@@ -188,11 +187,7 @@ void NetworkDevice::close() {
 }
 
 void NetworkDevice::suspend() {
-    if (telnet()) send_control([] {
-        std::string off;
-        TelnetCodec::com_port_command(com_port::set_control, "\x0c", off);
-        return off;
-    }());
+    if (telnet()) send_control(com_port_let_go());
     std::lock_guard lock(mutex_);
     started_ = false;
     receive_.clear();
@@ -202,11 +197,7 @@ void NetworkDevice::suspend() {
 
 bool NetworkDevice::resume() {
     if (hung_up_ || !thread_.joinable()) return false;
-    if (telnet()) {
-        std::string rts;
-        TelnetCodec::com_port_command(com_port::set_control, settings_.rts_off ? "\x0c" : "\x0b", rts);
-        send_control(rts);
-    }
+    if (telnet()) send_control(com_port_taken_back(settings_));
     start();
     return true;
 }

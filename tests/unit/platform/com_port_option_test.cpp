@@ -32,7 +32,7 @@ TEST(ComPortOption, TheOpeningSetsTheLineThenTheLinesAndMasksThenPurges) {
         {5, "\x01"},  // no flow control
         {5, "\x08"},  // DTR on
         {5, "\x0b"},  // RTS on
-        {11, "\xb0"}, {10, "\x1e"}, {12, "\x01"}};
+        {11, "\xbb"}, {10, "\x1e"}, {12, "\x01"}};
     EXPECT_EQ(commands_of(com_port_opening(settings)), expected);
     settings.rts_off = true;
     EXPECT_EQ(commands_of(com_port_opening(settings))[6], (ComPortNotice{5, "\x0c"}));

@@ -268,7 +268,7 @@ TEST_F(NetworkChannelTest, TheOpeningNegotiatesFirstThenSetsTheLine) {
     EXPECT_TRUE(server.opening().starts_with("\xff\xfb\x2c"s));  // WILL COM-PORT before anything else
     const std::vector<ComPortNotice> expected = {
         {1, "\x00\x00\x12\xc0"s}, {2, "\x07"}, {3, "\x02"}, {4, "\x02"}, {5, "\x01"}, {5, "\x08"}, {5, "\x0c"},
-        {11, "\xb0"}, {10, "\x1e"}, {12, "\x01"}};
+        {11, "\xbb"}, {10, "\x1e"}, {12, "\x01"}};
     EXPECT_EQ(server.commands(), expected);
 }
 
