@@ -123,6 +123,7 @@ void take_notice(const ComPortNotice& notice, ComPortLine& line) {
             line.framing_or_break = line.framing_or_break || (first() & (line_framing | line_break));
         }
         return;
+    case com_port::purge_data: line.purged = true; return;
     case com_port::flowcontrol_suspend: line.suspended = true; return;
     case com_port::flowcontrol_resume: line.suspended = false; return;
     default: return;

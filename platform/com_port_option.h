@@ -34,13 +34,14 @@ struct ComPortLine {
     // Unknown until the first report: no line counts as on before it.
     std::optional<ModemLines> lines;
     bool suspended = false;  // the server asked us to stop sending
+    bool purged = false;     // the server said its receive buffer is purged
     // Receive errors reported since the last look.
     bool overrun = false;
     bool parity_error = false;
     bool framing_or_break = false;
 
-    // Whether the four line parameters asked at open have been answered.
-    bool answered() const { return speed && data_bits && parity && stop_bits; }
+    // Whether the four line parameters and the purge asked at open have been answered.
+    bool answered() const { return speed && data_bits && parity && stop_bits && purged; }
 };
 
 // Everything the client asks when the line opens, in order: the line's speed

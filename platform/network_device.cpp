@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -114,6 +115,10 @@ void NetworkDevice::negotiate_line() {
     if (!taken || hung_up_) fail_open(ErrorCode::file_already_open);
     // Without the option the line could be neither set nor watched.
     if (com_port != OptionState::yes) fail_open(ErrorCode::device_unavailable);
+    if (!settings_.line_as_left) {
+        std::lock_guard lock(mutex_);
+        purge_awaited_ = true;
+    }
     send_control(com_port_opening(settings_));
     if (!settings_.line_as_left)
         wait_for([&] { return line_.answered() || hung_up_; }, events_.now() + answer_limit);
@@ -150,13 +155,12 @@ void NetworkDevice::send_control(std::string bytes) {
     wake();
 }
 
+// What the receiver held is discarded when the server's purge is answered,
+// in the order the bytes came: a peer that answers at once loses nothing.
 void NetworkDevice::start() {
     {
         std::lock_guard lock(mutex_);
         started_ = true;
-        // What came before the line was set up is not the peer's data.
-        receive_.clear();
-        ++clears_;
     }
     wake();
 }
@@ -197,7 +201,13 @@ void NetworkDevice::suspend() {
 
 bool NetworkDevice::resume() {
     if (hung_up_ || !thread_.joinable()) return false;
-    if (telnet()) send_control(com_port_taken_back(settings_));
+    if (telnet()) {
+        {
+            std::lock_guard lock(mutex_);
+            purge_awaited_ = true;
+        }
+        send_control(com_port_taken_back(settings_));
+    }
     start();
     return true;
 }
@@ -422,9 +432,23 @@ void NetworkDevice::receive_from_server() {
     {
         std::lock_guard lock(mutex_);
         bool was_empty = receive_.empty();
+        for (const ComPortNotice& notice : notices_) {
+            take_notice(notice, line_);
+            // What came before the purge's answer was held by the server
+            // before the line was set up.
+            if (notice.command == com_port::from_server + com_port::purge_data && std::exchange(purge_awaited_, false)) {
+                const char* after = room.first + notice.data_before;
+                kept -= notice.data_before;
+                receive_.clear();
+                ++clears_;
+                clears = clears_;
+                // The ring is empty: the bytes after the answer move to its start.
+                room = receive_.back_room();
+                std::memmove(room.first, after, kept);
+            }
+        }
         // The ring emptied during the read: the room read into is gone.
         if (clears == clears_) receive_.commit(kept);
-        for (const ComPortNotice& notice : notices_) take_notice(notice, line_);
         const OptionState com_port = telnet() ? codec_.local(telnet::com_port) : OptionState::no;
         // The program waits only for a ring that was empty, the line's state
         // and the negotiation.

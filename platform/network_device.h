@@ -110,6 +110,7 @@ private:
     ComPortLine line_;
     std::string control_;  // telnet commands the program asked for, not yet in the outbox
     bool started_ = false;
+    bool purge_awaited_ = false;  // the server's purge asked, its answer not come yet
     // Counts the times the program emptied the rings, so that the thread
     // drops what it was moving when one was emptied under it.
     std::uint64_t clears_ = 0;

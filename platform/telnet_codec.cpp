@@ -89,9 +89,9 @@ void TelnetCodec::negotiate(unsigned char verb, unsigned char option, std::strin
     state = OptionState::no;
 }
 
-void TelnetCodec::end_subnegotiation(std::vector<ComPortNotice>& notices) {
+void TelnetCodec::end_subnegotiation(std::vector<ComPortNotice>& notices, std::size_t data_before) {
     if (!com_port_ || sub_option_ != telnet::com_port || sub_too_long_ || sub_value_.empty()) return;
-    notices.push_back({static_cast<unsigned char>(sub_value_[0]), sub_value_.substr(1)});
+    notices.push_back({static_cast<unsigned char>(sub_value_[0]), sub_value_.substr(1), data_before});
 }
 
 void TelnetCodec::take_data(unsigned char byte, char* bytes, std::size_t& kept) {
@@ -161,7 +161,7 @@ std::size_t TelnetCodec::decode(char* bytes, std::size_t count, std::string& rep
                 add_to_value(byte);
                 step_ = Step::sub_value;
             } else if (byte == telnet::se) {
-                end_subnegotiation(notices);
+                end_subnegotiation(notices, kept);
                 step_ = Step::data;
             } else {
                 // Any other command cuts a malformed subnegotiation short: it

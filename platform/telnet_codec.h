@@ -30,10 +30,11 @@ inline constexpr unsigned char com_port = 44;
 enum class OptionState { no, yes, want_yes, want_no };
 
 // A com-port subnegotiation from the server: its command code and its value,
-// IAC doubling undone.
+// IAC doubling undone, and where it came in the data of its read.
 struct ComPortNotice {
     unsigned char command = 0;
     std::string value;
+    std::size_t data_before = 0;  // data bytes of the same read that came before it
     friend bool operator==(const ComPortNotice&, const ComPortNotice&) = default;
 };
 
@@ -67,7 +68,7 @@ private:
     enum class Step { data, command, option, sub_option, sub_value, sub_iac };
 
     void negotiate(unsigned char verb, unsigned char option, std::string& replies);
-    void end_subnegotiation(std::vector<ComPortNotice>& notices);
+    void end_subnegotiation(std::vector<ComPortNotice>& notices, std::size_t data_before);
     void take_data(unsigned char byte, char* bytes, std::size_t& kept);
     bool wanted_local(unsigned char option) const;
     bool wanted_remote(unsigned char option) const;

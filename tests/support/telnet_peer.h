@@ -28,6 +28,9 @@ public:
         bool close_at_once = false;   // says "Port already in use" and closes
         bool answer_settings = true;  // answers the line's four parameters
         int modem_state = -1;         // reported when the mask is set; -1: never
+        // Sent with the purge's answer, just before it and just after it.
+        std::string before_purge = {};
+        std::string after_purge = {};
     };
 
     explicit TelnetPeer(Behaviour behaviour);

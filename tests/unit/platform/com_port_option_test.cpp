@@ -78,6 +78,8 @@ TEST(ComPortOption, TheLineIsAnsweredOnceItsFourParametersAre) {
         EXPECT_FALSE(line.answered());
     }
     take_notice({104, "\x01"}, line);
+    EXPECT_FALSE(line.answered());
+    take_notice({112, "\x01"}, line);
     EXPECT_TRUE(line.answered());
     EXPECT_EQ(line.speed, 9600u);
     EXPECT_EQ(line.data_bits, 8);

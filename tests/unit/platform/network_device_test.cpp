@@ -272,6 +272,14 @@ TEST_F(NetworkChannelTest, TheOpeningNegotiatesFirstThenSetsTheLine) {
     EXPECT_EQ(server.commands(), expected);
 }
 
+TEST_F(NetworkChannelTest, WhatTheServerHeldBeforeThePurgeIsDiscardedAndNothingAfter) {
+    TelnetPeer server{{.modem_state = 0xb0, .before_purge = "OLD", .after_purge = "N10\r"}};
+    use(server);
+    channel.open_serial("COM1:9600,n,8,1,cs0,ds0", Direction::input);
+    EXPECT_EQ(channel.read_line(), "N10");
+    EXPECT_EQ(channel.bytes_waiting(), 0u);
+}
+
 TEST_F(NetworkChannelTest, EveryByteValueGoesBothWaysIntact) {
     TelnetPeer server{{.modem_state = 0xb0}};
     use(server);

@@ -27,7 +27,11 @@ struct Decoded {
 Decoded decode(TelnetCodec& codec, const std::vector<std::string>& reads) {
     Decoded out;
     for (std::string bytes : reads) {
-        std::size_t kept = codec.decode(bytes.data(), bytes.size(), out.replies, out.notices);
+        std::vector<ComPortNotice> notices;
+        std::size_t kept = codec.decode(bytes.data(), bytes.size(), out.replies, notices);
+        // Where each notice came in the whole stream.
+        for (ComPortNotice& notice : notices) notice.data_before += out.data.size();
+        out.notices.insert(out.notices.end(), notices.begin(), notices.end());
         out.data.append(bytes, 0, kept);
     }
     return out;
@@ -108,7 +112,7 @@ const StreamCase stream_cases[] = {
     {"plain data", "G01 X10\r\n", {"G01 X10\r\n", "", {}}},
     {"IAC in data", "A\xff\xff" "B\xff\xff\xff\xff"s, {"A\xff" "B\xff\xff"s, "", {}}},
     {"data around a negotiation", "ab\xff\xfb\x01" "cd"s, {"abcd", "\xff\xfe\x01"s, {}}},
-    {"modem state", "x\xff\xfa\x2c\x6b\xb0\xff\xf0y"s, {"xy", "", {{107, "\xb0"s}}}},
+    {"modem state", "x\xff\xfa\x2c\x6b\xb0\xff\xf0y"s, {"xy", "", {{107, "\xb0"s, 1}}}},
     {"0xFF inside a value", "\xff\xfa\x2c\x65\x00\x00\xff\xff\x10\xff\xf0"s, {"", "", {{101, "\x00\x00\xff\x10"s}}}},
     {"an unknown subnegotiation skipped", "a\xff\xfa\x18\x00VT100\xff\xff\xff\xf0" "b"s, {"ab", "", {}}},
     {"a subnegotiation cut short by a command",
