@@ -200,6 +200,9 @@ class Server:
                     self._client.shutdown(socket.SHUT_RDWR)
                 except OSError:
                     pass
+        # A write to a line that nobody reads would block for ever.
+        self.port.cancel_write()
+        self.port.cancel_read()
         self._thread.join(timeout=10)
         self.port.close()
 
