@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     setenv("NAVETTE_COM2", "/nonexistent/navette-com2", 1);
     Keyboard keyboard;
     ConditionEvents events;
-    PosixSerialPorts ports{events};
+    PosixSerialPorts ports{events, keyboard};
     std::printf("An open port with modem lines (a pseudo-terminal through bench/modem_shim.c), %g s each:\n",
                 seconds);
     try {

@@ -142,7 +142,7 @@ bool NetworkDevice::wait_for(Done done, Millis deadline) {
             if (done()) return true;
         }
         if (events_.now() >= deadline) return false;
-        act_on_function_keys(keyboard_);
+        step_boundary(keyboard_);
         events_.wait_until(deadline);
     }
 }

@@ -56,6 +56,9 @@ public:
     std::size_t transmit_pending() const override;
 
     ModemLines modem_lines() const override;
+    // The server reports its lines as they change: nothing is looked at here,
+    // watched or not.
+    void watch_lines(bool) override {}
     bool hung_up() const override { return hung_up_; }
 
     // The server's line as it last reported it (rfc2217:// only).
