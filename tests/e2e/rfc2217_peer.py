@@ -193,6 +193,11 @@ class Server:
     def stop(self):
         """The server goes away: its client sees the connection end."""
         self._alive = False
+        # Closing alone would not wake the accept() in progress.
+        try:
+            self._listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
         self._listener.close()
         with self._lock:
             if self._client is not None:

@@ -19,6 +19,7 @@
 #include "platform/posix_serial_ports.h"
 #include "serial/serial_channel.h"
 #include "tests/support/condition_events.h"
+#include "tests/support/failure_number.h"
 #include "tests/support/telnet_peer.h"
 
 namespace {
@@ -27,15 +28,6 @@ using namespace std::string_literals;
 using namespace std::chrono_literals;
 
 constexpr Millis test_limit = 20000;
-
-std::optional<int> failure_of(auto&& step) {
-    try {
-        step();
-    } catch (const Failure& failure) {
-        return number_of(failure.code);
-    }
-    return std::nullopt;
-}
 
 struct AddressCase {
     const char* name;
@@ -173,7 +165,7 @@ protected:
 
     std::optional<int> open_failure(const std::string& name, HostResolver& resolver) {
         NetworkDevice device{*network_address(name), events, keyboard, resolver};
-        return failure_of([&] { device.open(plain_settings()); });
+        return failure_number([&] { device.open(plain_settings()); });
     }
     std::optional<int> open_failure(const std::string& name) {
         SystemResolver resolver;
@@ -309,13 +301,13 @@ TEST_F(NetworkChannelTest, RawTcpCarriesTelnetBytesUnchangedWithEveryLineOn) {
 TEST_F(NetworkChannelTest, LinesTheServerNeverReportsCountAsOff) {
     TelnetPeer server{{}};
     use(server);
-    EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,e,7,1,ds100", Direction::input); }), 24);
+    EXPECT_EQ(failure_number([&] { channel.open_serial("COM1:9600,e,7,1,ds100", Direction::input); }), 24);
 }
 
 TEST_F(NetworkChannelTest, LinesReportedOffEndTheOpeningIn24) {
     TelnetPeer server{{.modem_state = 0x00}};
     use(server);
-    EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,e,7,1,cd100,ds100", Direction::input); }), 24);
+    EXPECT_EQ(failure_number([&] { channel.open_serial("COM1:9600,e,7,1,cd100,ds100", Direction::input); }), 24);
 }
 
 TEST_F(NetworkChannelTest, ALineDroppedMidSendIs24) {
@@ -326,7 +318,7 @@ TEST_F(NetworkChannelTest, ALineDroppedMidSendIs24) {
     ASSERT_TRUE(server.wait_for_data(4));
     server.notify_modem(0x20);  // CTS off
     std::string big(200000, 'X');
-    EXPECT_EQ(failure_of([&] {
+    EXPECT_EQ(failure_number([&] {
         for (int i = 0; i < 50; ++i) channel.write_line(big);
     }), 24);
 }
@@ -339,7 +331,7 @@ TEST_F(NetworkChannelTest, AConnectionLostKeepsWhatCameBeforeThenIs57) {
     server.drop();
     EXPECT_EQ(channel.read_line(), "N1");
     EXPECT_EQ(channel.read_line(), "N2");
-    EXPECT_EQ(failure_of([&] { channel.read_line(); }), 57);
+    EXPECT_EQ(failure_number([&] { channel.read_line(); }), 57);
 }
 
 TEST_F(NetworkChannelTest, TheServersLineErrorsCountAsAUartsTable) {
@@ -352,7 +344,7 @@ TEST_F(NetworkChannelTest, TheServersLineErrorsCountAsAUartsTable) {
         TelnetCodec::com_port_command(106, state, notice);
         server.send_raw(notice);
         server.send_data("x");
-        EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), code) << int(state[0]);
+        EXPECT_EQ(failure_number([&] { channel.read_bytes(1); }), code) << int(state[0]);
         channel.close_channel(true);
     }
 }
@@ -367,7 +359,7 @@ TEST_F(NetworkChannelTest, AParityErrorCountsOnlyWithPe) {
         TelnetCodec::com_port_command(106, "\x04", notice);
         server.send_raw(notice);
         server.send_data("x");
-        EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), code) << text;
+        EXPECT_EQ(failure_number([&] { channel.read_bytes(1); }), code) << text;
         channel.close_channel(true);
     }
 }
