@@ -18,6 +18,7 @@
 #include "tests/support/operation_runner.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/screen_checks.h"
+#include "tests/support/screen_looks.h"
 #include "tests/support/stand_ins.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_state.h"

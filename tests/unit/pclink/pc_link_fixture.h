@@ -13,6 +13,7 @@
 #include "platform/error_code.h"
 #include "tests/support/operation_runner.h"
 #include "tests/support/screen_checks.h"
+#include "tests/support/screen_looks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_state.h"
 

@@ -15,7 +15,7 @@
 #include "platform/win_com_ports.h"
 #include "serial/serial_channel.h"
 #include "tests/support/condition_events.h"
-#include "tests/support/failure_number.h"
+#include "tests/support/failure_of.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ TEST_F(ComDeviceTest, EveryByteValueArrivesOnce) {
         for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
     peer->send(all);  // more than the 64-byte ring: the rest waits in the driver
     EXPECT_EQ(channel.read_bytes(all.size()), all);
-    EXPECT_EQ(failure_number([&] { channel.at_end(); }), std::nullopt);  // no overflow was reported
+    EXPECT_EQ(failure_of([&] { channel.at_end(); }), std::nullopt);  // no overflow was reported
 }
 
 TEST_F(ComDeviceTest, AWriteFarLargerThanTheRingArrivesWholeAndInOrder) {
@@ -150,7 +150,9 @@ TEST_F(ComDeviceTest, APortWithNoDeviceIs68) {
     // its state says that it is no port. COM29 is not there at all.
     for (const char* name : {"COM2", "COM29", "\\\\.\\NAVETTE-NO-SUCH-PORT"}) {
         _putenv_s("NAVETTE_COM1", name);
-        EXPECT_EQ(failure_number([&] { channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }), 68) << name;
+        EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,n,8,1,rs,ds0", Direction::input); }),
+                  ErrorCode::device_unavailable)
+            << name;
     }
 }
 

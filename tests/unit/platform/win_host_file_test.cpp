@@ -10,7 +10,7 @@
 #include "platform/dos_name.h"
 #include "platform/error_code.h"
 #include "platform/host_file.h"
-#include "tests/support/failure_number.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(WindowsHostFile, FailuresOfTheHost) {
         {"CN", HostFile::Mode::write, ErrorCode::path_file_access_error},
     };
     for (auto [path, mode, code] : cases)
-        EXPECT_EQ(failure_number([&] { HostFile::open(path, mode); }), number_of(code)) << path;
+        EXPECT_EQ(failure_of([&] { HostFile::open(path, mode); }), code) << path;
     EXPECT_TRUE(is_directory("CN"));
     EXPECT_FALSE(is_directory("NONE"));
 }
@@ -116,7 +116,7 @@ TEST(WindowsDosNames, SeparatorsAreWindowsOwnAndDrivesAreWindowsLetters) {
 
 TEST(WindowsDosNames, ALetterWithoutADriveIsNotReadyUnlessMapped) {
     _putenv_s("NAVETTE_DRIVE_Q", "");
-    EXPECT_EQ(failure_number([] { host_path("Q:PROG"); }), number_of(ErrorCode::disk_not_ready));
+    EXPECT_EQ(failure_of([] { host_path("Q:PROG"); }), ErrorCode::disk_not_ready);
     _putenv_s("NAVETTE_DRIVE_Q", "C:\\disquette");
     EXPECT_EQ(host_path("q:\\CN\\P1"), "C:\\disquette\\CN\\P1");
     EXPECT_EQ(host_path("Q:"), "C:\\disquette");
