@@ -4,6 +4,7 @@
 
 #include "app/dialogue_steps.h"
 #include "app/program_state.h"
+#include "platform/line_scan.h"
 
 std::string pc_line_settings(const CommSettings& settings) {
     return settings.port_name + ":9600,n,8,1,asc,rb16384,rs,cs100,cd100,ds100";
@@ -12,9 +13,9 @@ std::string pc_line_settings(const CommSettings& settings) {
 namespace {
 
 // Whether the echo of the line stays on row 22: no more than its 80 columns,
-// and no CR or LF moving the cursor to the rows below.
+// and no CR or LF moving the cursor to the rows below (a line read has no NUL).
 bool stays_on_its_row(std::string_view line) {
-    return line.size() <= TextScreen::columns && line.find_first_of("\r\n") == std::string_view::npos;
+    return line.size() <= TextScreen::columns && plain_run_length(line, false) == line.size();
 }
 
 }  // namespace

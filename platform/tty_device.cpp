@@ -24,8 +24,8 @@ constexpr int watch_interval_ms = 10;
 constexpr int gather_ms = 1;
 constexpr std::size_t gather_size = 8192;
 constexpr std::size_t block_size = 16384;
-// The transmit ring of a pseudo-terminal, whatever the settings ask for.
-constexpr std::size_t pty_transmit_ring = 65536;
+// The rings of a pseudo-terminal at the least, whatever the settings ask for.
+constexpr std::size_t pty_ring = 65536;
 
 ErrorCode open_failure(int error) {
     switch (error) {
@@ -112,11 +112,14 @@ std::optional<ErrorCode> TtyDevice::program_and_start() {
     {
         std::lock_guard lock(mutex_);
         // A pseudo-terminal's line has neither a speed nor a handshake to
-        // wait for: through a ring the size of a UART's the bytes would go a
-        // few hundred at a time, each hand-over costing more than its bytes.
-        if (!has_modem_lines_ && transmit_.capacity() < pty_transmit_ring) {
-            ByteRing larger{pty_transmit_ring};
-            if (larger.allocated()) transmit_ = std::move(larger);
+        // wait for: through rings the size of a UART's the bytes would go a
+        // few hundred at a time, each hand-over (and each wake-up of the
+        // program) costing more than its bytes. Its flow control keeps what a
+        // full ring cannot take, so a larger one loses nothing either.
+        for (ByteRing* ring : {&receive_, &transmit_}) {
+            if (has_modem_lines_ || ring->capacity() >= pty_ring) continue;
+            ByteRing larger{pty_ring};
+            if (larger.allocated()) *ring = std::move(larger);
         }
         lines_ = has_modem_lines_ ? lines_from(bits) : ModemLines{};
         errors_ = {};

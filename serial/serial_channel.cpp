@@ -13,7 +13,7 @@ namespace {
 
 constexpr char ctrl_z = 26;
 // Bytes taken from the device's receive ring at a time.
-constexpr std::size_t inbox_block = 16384;
+constexpr std::size_t inbox_block = 65536;
 // A close after F1, F2 or a reported failure gives what is queued this long
 // to leave, the CTRL+Z that ends the other side's file included, then gives up.
 constexpr Millis quiet_close_ms = 1000;
