@@ -23,7 +23,7 @@ void receive_from_pc(ProgramState& state) {
     {
         LineEcho echo(state);
         while (!state.channel.at_end()) {
-            const std::string line = state.channel.read_line();
+            const std::string& line = state.channel.read_line();
             state.file->write_line(line);
             count_line(state);
             echo.echo(line);

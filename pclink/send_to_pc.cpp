@@ -28,7 +28,7 @@ void send_to_pc(ProgramState& state) {
     {
         LineEcho echo(state);
         while (!state.file->at_end()) {
-            const std::string line = state.file->read_line();
+            const std::string& line = state.file->read_line();
             state.channel.write_line(line);
             count_line(state);
             echo.echo(line);

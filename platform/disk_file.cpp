@@ -37,6 +37,7 @@ DiskFile& DiskFile::operator=(DiskFile&& other) noexcept {
         mode_ = other.mode_;
         buffer_ = std::move(other.buffer_);
         position_ = other.position_;
+        line_ = std::move(other.line_);
         data_ended_ = other.data_ended_;
         digest_ = other.digest_;
         digested_ = other.digested_;
@@ -81,9 +82,10 @@ std::optional<char> DiskFile::peek() {
 
 bool DiskFile::at_end() { return !peek().has_value(); }
 
-std::string DiskFile::read_line() {
+const std::string& DiskFile::read_line() {
     if (at_end()) throw Failure{ErrorCode::input_past_end};
-    std::string line;
+    std::string& line = line_;
+    line.clear();
     bool after_lf = false;
     while (const auto c = peek()) {
         // The bytes up to the next one with a rule of its own go in at once.

@@ -31,8 +31,9 @@ public:
 
     // Read mode: no byte left, or the next byte is CTRL+Z.
     bool at_end();
-    // The next line without its end; throws Failure{input_past_end} when at the end.
-    std::string read_line();
+    // The next line without its end, valid until the next read; throws
+    // Failure{input_past_end} when at the end.
+    const std::string& read_line();
 
     // Write mode: the bytes as they are, and the bytes then CR LF.
     void write_text(std::string_view bytes);
@@ -60,6 +61,8 @@ private:
     Mode mode_ = Mode::read;
     std::string buffer_;
     std::size_t position_ = 0;
+    // The line read_line gave last: one buffer for every line.
+    std::string line_;
     bool data_ended_ = false;
     Sha256* digest_ = nullptr;
     std::size_t digested_ = 0;

@@ -83,6 +83,8 @@ struct SerialChannel::State {
     // batch_at on (what is before it was handed over).
     std::string batch;
     std::size_t batch_at = 0;
+    // The line read_line gave last.
+    std::string line;
     // Bytes went to the line since the last drain.
     bool sent_since_drain = false;
     // A write was left before all its bytes were handed over (F1 while the
@@ -253,10 +255,12 @@ bool SerialChannel::at_end() {
     return !s.kept;
 }
 
-std::string SerialChannel::read_line() {
-    std::string line;
+const std::string& SerialChannel::read_line() {
     std::optional<char> byte = read_byte();
     if (!byte) throw Failure{ErrorCode::input_past_end};
+    // One buffer for every line, so that a line costs no allocation.
+    std::string& line = state_->line;
+    line.clear();
     while (byte && *byte != '\r') {
         if (*byte == '\n') {
             line += '\n';

@@ -46,7 +46,8 @@ public:
     std::string read_bytes(std::size_t count);
     std::size_t bytes_waiting();
     bool at_end();
-    std::string read_line();
+    // The next line; valid until the next read.
+    const std::string& read_line();
 
     void write_text(std::string_view text);
     void write_line(std::string_view text);
