@@ -60,7 +60,8 @@ def context_switches(pid):
 
 def ser2net_versus_socat(work, size):
     source, wire, got = work / "net_source", work / "net_wire", work / "net_got"
-    measure.write_texts(size, [(source, b"\r\n", b""), (wire, CR, CTRL_Z)])
+    # The send's CTRL+Z, then the close's CR and CTRL+Z.
+    measure.write_texts(size, [(source, b"\r\n", b""), (wire, CR, CTRL_Z + CR + CTRL_Z)])
     cleanups = Cleanups()
     peer = measure.StreamPeer()
     cleanups.addCleanup(peer.close)

@@ -23,13 +23,22 @@ constexpr Millis negotiation_limit = 3000;
 // How long the server has to answer the line's settings; some answers never
 // come (a stop size it cannot do): the line is then used as asked.
 constexpr Millis answer_limit = 1000;
-// A server that serves another client closes a new connection at once; one
-// that does not within this is taken to be ours.
-constexpr Millis busy_limit = 200;
+// A raw server that serves another client closes a new connection at once:
+// its word comes one round trip after the connection is made. One that has
+// not closed within a few round trips (this many, and within the bounds
+// below) is taken to be ours.
+constexpr Millis busy_round_trips = 3;
+constexpr Millis shortest_busy_wait = 20;
+constexpr Millis longest_busy_wait = 200;
 // How often the bytes the server has not acknowledged yet are looked at
 // while there are some: nothing else tells when the last of them has gone.
 constexpr int queue_watch_ms = 10;
 constexpr std::size_t block_size = 16384;
+// The transmit ring of a network port, whatever the settings ask for: its
+// bytes go to the server's buffers, not to a line of its own speed, and
+// through a ring the size of a UART's they would go a few hundred at a time,
+// each hand-over costing more than its bytes.
+constexpr std::size_t network_transmit_ring = 65536;
 // A connection that has not been acknowledged for this long, or that stays
 // silent to the system's keep-alive probes, is lost. A server whose window is
 // closed still acknowledges the probes, however long its line keeps it full.
@@ -66,7 +75,7 @@ void NetworkDevice::open(const LineSettings& settings) {
     {
         std::lock_guard lock(mutex_);
         receive_ = ByteRing{settings.receive_buffer};
-        transmit_ = ByteRing{settings.transmit_buffer};
+        transmit_ = ByteRing{std::max(settings.transmit_buffer, network_transmit_ring)};
         if (!receive_.allocated() || !transmit_.allocated()) {
             receive_ = ByteRing{};
             transmit_ = ByteRing{};
@@ -92,14 +101,16 @@ void NetworkDevice::open(const LineSettings& settings) {
     // The thread gives up on a host that does not answer; the wait here only
     // has to be ended by the operator.
     std::optional<ErrorCode> failure;
+    Millis busy_wait = longest_busy_wait;
     wait_for([&] {
         if (phase_ == Phase::failed) failure = failure_;
+        busy_wait = busy_wait_;
         return phase_ != Phase::connecting;
     }, forever);
     if (failure) fail_open(*failure);
     if (telnet()) {
         negotiate_line();
-    } else if (wait_for([&] { return hung_up_.load(); }, events_.now() + busy_limit)) {
+    } else if (wait_for([&] { return hung_up_.load(); }, events_.now() + busy_wait)) {
         fail_open(ErrorCode::file_already_open);
     }
 }
@@ -314,9 +325,15 @@ void NetworkDevice::run() {
         return;
     }
     set_socket_options();
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    const Millis round_trip = getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+                                  ? static_cast<Millis>(info.tcpi_rtt / 1000)
+                                  : longest_busy_wait;
     {
         std::lock_guard lock(mutex_);
         phase_ = Phase::connected;
+        busy_wait_ = std::clamp(busy_round_trips * round_trip, shortest_busy_wait, longest_busy_wait);
     }
     events_.notify();
     bool watching_queue = false;

@@ -108,6 +108,7 @@ private:
 
     mutable std::mutex mutex_;  // guards what follows
     Phase phase_ = Phase::connecting;
+    Millis busy_wait_ = 0;  // how long a raw server has to say it is busy
     ErrorCode failure_ = ErrorCode::device_unavailable;
     OptionState com_port_ = OptionState::want_yes;
     ComPortLine line_;
