@@ -19,7 +19,7 @@
 #include "platform/posix_serial_ports.h"
 #include "serial/serial_channel.h"
 #include "tests/support/condition_events.h"
-#include "tests/support/failure_number.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/telnet_peer.h"
 
 namespace {
@@ -163,11 +163,11 @@ protected:
     Keyboard keyboard;
     ConditionEvents events{test_limit};
 
-    std::optional<int> open_failure(const std::string& name, HostResolver& resolver) {
+    std::optional<ErrorCode> open_failure(const std::string& name, HostResolver& resolver) {
         NetworkDevice device{*network_address(name), events, keyboard, resolver};
-        return failure_number([&] { device.open(plain_settings()); });
+        return failure_of([&] { device.open(plain_settings()); });
     }
-    std::optional<int> open_failure(const std::string& name) {
+    std::optional<ErrorCode> open_failure(const std::string& name) {
         SystemResolver resolver;
         return open_failure(name, resolver);
     }
@@ -175,7 +175,7 @@ protected:
 
 TEST_F(NetworkOpenTest, AnUnknownHostIsUnavailable) {
     TestResolver resolver{"controleur-7", 1};
-    EXPECT_EQ(open_failure("rfc2217://tour-3:2217", resolver), 68);
+    EXPECT_EQ(open_failure("rfc2217://tour-3:2217", resolver), ErrorCode::device_unavailable);
     EXPECT_EQ(resolver.asked_, 1);
 }
 
@@ -186,17 +186,17 @@ TEST_F(NetworkOpenTest, ANameTheResolverKnowsIsReached) {
 }
 
 TEST_F(NetworkOpenTest, ARefusedConnectionIsUnavailable) {
-    EXPECT_EQ(open_failure("rfc2217://127.0.0.1:" + std::to_string(closed_port())), 68);
-    EXPECT_EQ(open_failure("tcp://127.0.0.1:" + std::to_string(closed_port())), 68);
+    EXPECT_EQ(open_failure("rfc2217://127.0.0.1:" + std::to_string(closed_port())), ErrorCode::device_unavailable);
+    EXPECT_EQ(open_failure("tcp://127.0.0.1:" + std::to_string(closed_port())), ErrorCode::device_unavailable);
 }
 
 TEST_F(NetworkOpenTest, AnUnreadableNameIsUnavailable) {
-    EXPECT_EQ(open_failure("tcp://127.0.0.1:99999"), 68);
+    EXPECT_EQ(open_failure("tcp://127.0.0.1:99999"), ErrorCode::device_unavailable);
 }
 
 TEST_F(NetworkOpenTest, AHostThatNeverAnswersIsUnavailableAfterAFewSeconds) {
     DeafListener deaf;
-    EXPECT_EQ(open_failure("tcp://127.0.0.1:" + std::to_string(deaf.port())), 68);
+    EXPECT_EQ(open_failure("tcp://127.0.0.1:" + std::to_string(deaf.port())), ErrorCode::device_unavailable);
 }
 
 TEST_F(NetworkOpenTest, F1EndsTheWaitForAHostThatDoesNotAnswer) {
@@ -214,15 +214,15 @@ TEST_F(NetworkOpenTest, F1EndsTheWaitForAHostThatDoesNotAnswer) {
 struct BusyCase {
     const char* what;
     TelnetPeer::Behaviour behaviour;
-    int code;
+    ErrorCode code;
 };
 
 TEST_F(NetworkOpenTest, OpeningFaultsTable) {
     const BusyCase cases[] = {
-        {"rfc2217 server busy with another client", {.close_at_once = true}, 55},
-        {"raw server busy with another client", {.telnet = false, .close_at_once = true}, 55},
-        {"a server that accepts and never negotiates", {.negotiate = false}, 55},
-        {"a server without the com-port option", {.take_com_port = false}, 68},
+        {"rfc2217 server busy with another client", {.close_at_once = true}, ErrorCode::file_already_open},
+        {"raw server busy with another client", {.telnet = false, .close_at_once = true}, ErrorCode::file_already_open},
+        {"a server that accepts and never negotiates", {.negotiate = false}, ErrorCode::file_already_open},
+        {"a server without the com-port option", {.take_com_port = false}, ErrorCode::device_unavailable},
     };
     for (const auto& c : cases) {
         TelnetPeer server{c.behaviour};
@@ -232,7 +232,7 @@ TEST_F(NetworkOpenTest, OpeningFaultsTable) {
 
 TEST_F(NetworkOpenTest, AFailedOpeningLeavesNothingOpen) {
     TelnetPeer server{{.take_com_port = false}};
-    EXPECT_EQ(open_failure(server.name()), 68);
+    EXPECT_EQ(open_failure(server.name()), ErrorCode::device_unavailable);
     EXPECT_TRUE(server.wait_for_close());
 }
 
@@ -301,13 +301,13 @@ TEST_F(NetworkChannelTest, RawTcpCarriesTelnetBytesUnchangedWithEveryLineOn) {
 TEST_F(NetworkChannelTest, LinesTheServerNeverReportsCountAsOff) {
     TelnetPeer server{{}};
     use(server);
-    EXPECT_EQ(failure_number([&] { channel.open_serial("COM1:9600,e,7,1,ds100", Direction::input); }), 24);
+    EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,e,7,1,ds100", Direction::input); }), ErrorCode::device_timeout);
 }
 
 TEST_F(NetworkChannelTest, LinesReportedOffEndTheOpeningIn24) {
     TelnetPeer server{{.modem_state = 0x00}};
     use(server);
-    EXPECT_EQ(failure_number([&] { channel.open_serial("COM1:9600,e,7,1,cd100,ds100", Direction::input); }), 24);
+    EXPECT_EQ(failure_of([&] { channel.open_serial("COM1:9600,e,7,1,cd100,ds100", Direction::input); }), ErrorCode::device_timeout);
 }
 
 TEST_F(NetworkChannelTest, ALineDroppedMidSendIs24) {
@@ -318,9 +318,9 @@ TEST_F(NetworkChannelTest, ALineDroppedMidSendIs24) {
     ASSERT_TRUE(server.wait_for_data(4));
     server.notify_modem(0x20);  // CTS off
     std::string big(200000, 'X');
-    EXPECT_EQ(failure_number([&] {
+    EXPECT_EQ(failure_of([&] {
         for (int i = 0; i < 50; ++i) channel.write_line(big);
-    }), 24);
+    }), ErrorCode::device_timeout);
 }
 
 TEST_F(NetworkChannelTest, AConnectionLostKeepsWhatCameBeforeThenIs57) {
@@ -331,11 +331,13 @@ TEST_F(NetworkChannelTest, AConnectionLostKeepsWhatCameBeforeThenIs57) {
     server.drop();
     EXPECT_EQ(channel.read_line(), "N1");
     EXPECT_EQ(channel.read_line(), "N2");
-    EXPECT_EQ(failure_number([&] { channel.read_line(); }), 57);
+    EXPECT_EQ(failure_of([&] { channel.read_line(); }), ErrorCode::device_io_error);
 }
 
 TEST_F(NetworkChannelTest, TheServersLineErrorsCountAsAUartsTable) {
-    const std::pair<const char*, int> cases[] = {{"\x08", 57}, {"\x10", 57}, {"\x02", 69}};
+    const std::pair<const char*, ErrorCode> cases[] = {{"\x08", ErrorCode::device_io_error},
+                                                       {"\x10", ErrorCode::device_io_error},
+                                                       {"\x02", ErrorCode::buffer_overflow}};
     for (auto [state, code] : cases) {
         TelnetPeer server{{.modem_state = 0xb0}};
         use(server);
@@ -344,14 +346,14 @@ TEST_F(NetworkChannelTest, TheServersLineErrorsCountAsAUartsTable) {
         TelnetCodec::com_port_command(106, state, notice);
         server.send_raw(notice);
         server.send_data("x");
-        EXPECT_EQ(failure_number([&] { channel.read_bytes(1); }), code) << int(state[0]);
+        EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), code) << int(state[0]);
         channel.close_channel(true);
     }
 }
 
 TEST_F(NetworkChannelTest, AParityErrorCountsOnlyWithPe) {
-    for (auto [text, code] : {std::pair{"COM1:9600,e,7,1,cs0,ds0", std::optional<int>{}},
-                              std::pair{"COM1:9600,e,7,1,pe,cs0,ds0", std::optional<int>{57}}}) {
+    for (auto [text, code] : {std::pair{"COM1:9600,e,7,1,cs0,ds0", std::optional<ErrorCode>{}},
+                              std::pair{"COM1:9600,e,7,1,pe,cs0,ds0", std::optional{ErrorCode::device_io_error}}}) {
         TelnetPeer server{{.modem_state = 0xb0}};
         use(server);
         channel.open_serial(text, Direction::input);
@@ -359,7 +361,7 @@ TEST_F(NetworkChannelTest, AParityErrorCountsOnlyWithPe) {
         TelnetCodec::com_port_command(106, "\x04", notice);
         server.send_raw(notice);
         server.send_data("x");
-        EXPECT_EQ(failure_number([&] { channel.read_bytes(1); }), code) << text;
+        EXPECT_EQ(failure_of([&] { channel.read_bytes(1); }), code) << text;
         channel.close_channel(true);
     }
 }
