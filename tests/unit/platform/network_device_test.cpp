@@ -185,6 +185,23 @@ TEST_F(NetworkOpenTest, ANameTheResolverKnowsIsReached) {
     EXPECT_EQ(open_failure("rfc2217://controleur-7:2217", resolver), std::nullopt);
 }
 
+TEST_F(NetworkOpenTest, ABracketedIpv6AddressIsReached) {
+    int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(listener);
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    // The system takes the connection into the listener's queue: a raw port that stays open.
+    EXPECT_EQ(open_failure("tcp://[::1]:" + std::to_string(ntohs(address.sin6_port))), std::nullopt);
+    ::close(listener);
+}
+
 TEST_F(NetworkOpenTest, ARefusedConnectionIsUnavailable) {
     EXPECT_EQ(open_failure("rfc2217://127.0.0.1:" + std::to_string(closed_port())), ErrorCode::device_unavailable);
     EXPECT_EQ(open_failure("tcp://127.0.0.1:" + std::to_string(closed_port())), ErrorCode::device_unavailable);
