@@ -179,11 +179,18 @@ void NetworkDevice::start() {
 void NetworkDevice::close() {
     stop_thread();
     if (fd_ >= 0) {
-        // The server drops DTR and RTS on its line. Whatever the connection
-        // cannot take at once is left: closing never waits.
-        if (telnet() && !hung_up_ && !settings_.line_as_left) {
+        // What was asked last goes, and the server drops DTR and RTS on its
+        // line unless it is used as left. Whatever the connection cannot
+        // take at once is left: closing never waits.
+        std::string asked;
+        {
+            std::lock_guard lock(mutex_);
+            asked = std::exchange(control_, {});
+        }
+        if (telnet() && !hung_up_) {
             outbox_.erase(0, outbox_sent_);
-            outbox_ += com_port_closing();
+            outbox_ += asked;
+            if (!settings_.line_as_left) outbox_ += com_port_closing();
             [[maybe_unused]] auto sent = ::send(fd_, outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         }
         // Unread bytes would make the system reset the connection and drop

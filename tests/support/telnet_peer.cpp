@@ -108,8 +108,12 @@ void TelnetPeer::serve() {
 // with the lines, as device servers do.
 void TelnetPeer::on_commands(const std::vector<ComPortNotice>& commands) {
     for (const ComPortNotice& asked : commands) {
-        if (asked.command >= 1 && asked.command <= 4 && behaviour_.answer_settings)
-            send_raw(command(static_cast<unsigned char>(asked.command + 100), asked.value));
+        if (asked.command >= 1 && asked.command <= 4 && behaviour_.answer_settings) {
+            std::string value = asked.value;
+            if (asked.command == 3 && behaviour_.parity_answer >= 0)
+                value = std::string(1, static_cast<char>(behaviour_.parity_answer));
+            send_raw(command(static_cast<unsigned char>(asked.command + 100), value));
+        }
         if (asked.command == 12 && behaviour_.answer_settings)
             send_raw(behaviour_.before_purge + command(112, asked.value) + behaviour_.after_purge);
         if (asked.command == 11 && behaviour_.modem_state >= 0)

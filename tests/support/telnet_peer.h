@@ -27,6 +27,7 @@ public:
         bool negotiate = true;        // false: accepts and stays silent
         bool close_at_once = false;   // says "Port already in use" and closes
         bool answer_settings = true;  // answers the line's four parameters
+        int parity_answer = -1;       // the parity it answers; -1: the one asked
         int modem_state = -1;         // reported when the mask is set; -1: never
         // Sent with the purge's answer, just before it and just after it.
         std::string before_purge = {};

@@ -247,6 +247,41 @@ TEST_F(NetworkOpenTest, OpeningFaultsTable) {
     }
 }
 
+TEST_F(NetworkOpenTest, TheLinesStateIsWhatTheServerAnswers) {
+    // A server that runs SPACE when EVEN is asked (ser2net does after a MARK).
+    TelnetPeer server{{.parity_answer = 5}};
+    SystemResolver resolver;
+    NetworkDevice device{*network_address(server.name()), events, keyboard, resolver};
+    LineSettings settings = plain_settings();
+    settings.parity = Parity::even;
+    settings.data_bits = 7;
+    settings.stop_bits = StopBits::two;
+    device.open(settings);
+    const ComPortLine line = device.line();
+    EXPECT_EQ(line.speed, 9600u);
+    EXPECT_EQ(line.data_bits, 7);
+    EXPECT_EQ(line.parity, Parity::space);
+    EXPECT_EQ(line.stop_bits, StopBits::two);
+}
+
+TEST_F(NetworkOpenTest, ALineToBeUsedAsLeftIsOnlyWatched) {
+    TelnetPeer server{{.modem_state = 0xb0}};
+    SystemResolver resolver;
+    {
+        NetworkDevice device{*network_address(server.name()), events, keyboard, resolver};
+        LineSettings settings = plain_settings();
+        settings.line_as_left = true;
+        device.open(settings);
+        device.start();
+        const Millis limit = events.now() + 5000;
+        while (device.modem_lines() != ModemLines{} && events.now() < limit) events.wait_until(limit);
+        EXPECT_EQ(device.modem_lines(), ModemLines{});
+    }
+    ASSERT_TRUE(server.wait_for_close());
+    const std::vector<ComPortNotice> expected = {{11, "\xbb"}, {10, "\x1e"}};
+    EXPECT_EQ(server.commands(), expected);
+}
+
 TEST_F(NetworkOpenTest, AFailedOpeningLeavesNothingOpen) {
     TelnetPeer server{{.take_com_port = false}};
     EXPECT_EQ(open_failure(server.name()), ErrorCode::device_unavailable);
