@@ -386,6 +386,19 @@ TEST_F(NetworkChannelTest, AConnectionLostKeepsWhatCameBeforeThenIs57) {
     EXPECT_EQ(failure_of([&] { channel.read_line(); }), ErrorCode::device_io_error);
 }
 
+TEST_F(NetworkChannelTest, AServerGoneDuringASendIs57AndNoSignal) {
+    TelnetPeer server{{.modem_state = 0xb0}};
+    use(server);
+    channel.open_serial("COM1:9600,n,8,1,cs0,ds0", Direction::output);
+    channel.write_line("N10");
+    ASSERT_TRUE(server.wait_for_data(4));
+    server.drop();
+    const std::string line(10000, 'X');
+    EXPECT_EQ(failure_of([&] {
+        for (int i = 0; i < 10000; ++i) channel.write_line(line);
+    }), ErrorCode::device_io_error);
+}
+
 TEST_F(NetworkChannelTest, TheServersLineErrorsCountAsAUartsTable) {
     const std::pair<const char*, ErrorCode> cases[] = {{"\x08", ErrorCode::device_io_error},
                                                        {"\x10", ErrorCode::device_io_error},
