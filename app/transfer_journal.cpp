@@ -60,23 +60,30 @@ void finish(ProgramState& state, std::string outcome, std::optional<ErrorCode> f
         state.journal.notice = Journal::Notice::due;
 }
 
-}  // namespace
-
-void begin_transfer(ProgramState& state, std::string_view settings_text) {
+void begin(ProgramState& state, std::string_view port, std::string_view settings_text, std::string_view name) {
     if (!state.journal.path) return;
     JournalEntry& entry = state.journal.entry.emplace();
     entry.started = state.events.now();
     JournalRecord& record = entry.record;
     record.start = local_time_now();
     record.label = trimmed(state.current_label);
-    record.port = state.settings.port_name;
-    if (record.port == "COM1" || record.port == "COM2")
-        record.device = state.journal.ports[record.port == "COM1" ? 0 : 1];
+    record.port = port;
+    if (port == "COM1" || port == "COM2") record.device = state.journal.ports[port == "COM1" ? 0 : 1];
     record.settings = settings_text;
-    record.typed_name = state.file_name;
-    record.resolved_name = resolved(state.file_name);
+    record.typed_name = name;
+    record.resolved_name = resolved(name);
     // What an earlier transfer left uncounted is not this one's.
     state.channel.take_tally();
+}
+
+}  // namespace
+
+void begin_transfer(ProgramState& state, std::string_view settings_text) {
+    begin(state, state.settings.port_name, settings_text, state.file_name);
+}
+
+void begin_copy_transfer(ProgramState& state, int port, std::string_view source_name) {
+    begin(state, "COM" + std::to_string(port), {}, source_name);
 }
 
 void open_transfer_file(ProgramState& state, DiskFile::Mode mode) {

@@ -41,6 +41,9 @@ struct Journal {
 // The entry of the transfer that starts, on the port of the settings with the
 // settings text used and the name last typed. Nothing when no journal is kept.
 void begin_transfer(ProgramState& state, std::string_view settings_text);
+// A COPY to a port outside a transfer (a name typed to a floppy entry may
+// name a port) is a transfer of its own, on the line as the port was left.
+void begin_copy_transfer(ProgramState& state, int port, std::string_view source_name);
 // The transfer's file, named by the name last typed, held by the program state
 // and digested into the entry as it is written or read.
 void open_transfer_file(ProgramState& state, DiskFile::Mode mode);

@@ -139,7 +139,7 @@ CopyResult copy_one(ProgramState& state, const CopyCommand& command) {
     try {
         if (is_printer_name(command.destination)) return print(state, *source, source_path);
         if (const int port = port_number(command.destination); port != 0)
-            return send_to_port(state, *source, port) == PortCopy::sent ? CopyResult::copied : CopyResult::interrupted;
+            return send_to_port(state, *source, command.source, port) == PortCopy::sent ? CopyResult::copied : CopyResult::interrupted;
         return copy_to_file(state, *source, source_path, command.destination);
     } catch (const Failure& failure) {
         state.screen.write_line(message_for(failure.code));

@@ -71,9 +71,7 @@ private:
     std::size_t width_ = 0;
 };
 
-}  // namespace
-
-PortCopy send_to_port(ProgramState& state, HostFile& source, int port) {
+PortCopy copy_to_line(ProgramState& state, HostFile& source, int port) {
     PortWriter line = state.channel.writer_for(port);
     Progress progress(state, source.size());
     std::string block(block_size, '\0');
@@ -110,4 +108,20 @@ PortCopy send_to_port(ProgramState& state, HostFile& source, int port) {
     }
     line.finish();
     return PortCopy::sent;
+}
+
+}  // namespace
+
+PortCopy send_to_port(ProgramState& state, HostFile& source, std::string_view source_name, int port) {
+    if (state.journal.entry || !state.journal.path) return copy_to_line(state, source, port);
+    begin_copy_transfer(state, port, source_name);
+    try {
+        const PortCopy copy = copy_to_line(state, source, port);
+        end_transfer(state);
+        return copy;
+    } catch (const Failure& failure) {
+        // The interpreter tells the failure in its own words; the journal keeps its number.
+        end_transfer_failed(state, failure.code);
+        throw;
+    }
 }

@@ -13,6 +13,7 @@
 #include "app/dispatcher.h"
 #include "app/main_menu.h"
 #include "app/operations.h"
+#include "files/command_shell.h"
 #include "platform/outcome.h"
 #include "tests/unit/cnc/cnc_fixture.h"
 
@@ -292,6 +293,33 @@ TEST_F(TransferJournal, ACopyHeldByCtsEndsInATimeOutAfterTheCopysBytes) {
     const Line line = journal().at(0);
     EXPECT_EQ(line.outcome, "erreur 24");
     EXPECT_EQ(line.detail, "Vérifier connection et périphérique ! ; CTS absent depuis 100 ms, après 0 octets");
+}
+
+// A copy line that names a port outside any transfer (a name typed to a
+// floppy entry can make one) records itself.
+TEST_F(TransferJournal, ACopyToAPortOutsideATransferIsATransferOfItsOwn) {
+    dir.write("PROG", "%\r\nN1\r\n");
+    t.state.menu_row = 7;
+    label_for_row(t.state);
+    run_command(t.state, "copy PROG COM2");
+    t.ports.port(2).fail_open(ErrorCode::device_unavailable);
+    run_command(t.state, "copy PROG COM2");
+
+    const std::vector<Line> lines = journal();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].label, "CHARG. PROG. SUR DISQUETTE");
+    EXPECT_EQ(lines[0].port, "COM2");
+    EXPECT_EQ(lines[0].device, "rfc2217://127.0.0.1:7000");
+    EXPECT_EQ(lines[0].settings, "");
+    EXPECT_EQ(lines[0].typed, "PROG");
+    EXPECT_EQ(lines[0].resolved, absolute("PROG"));
+    EXPECT_EQ(lines[0].bytes, "7");
+    EXPECT_EQ(lines[0].lines, "2");
+    EXPECT_EQ(lines[0].sha256, sha256_of("%\r\nN1\r\n"));
+    EXPECT_EQ(lines[0].outcome, "ok");
+    // The interpreter says the port is not there; the journal keeps the number.
+    EXPECT_EQ(lines[1].outcome, "erreur 68");
+    EXPECT_EQ(lines[1].bytes, "0");
 }
 
 TEST_F(TransferJournal, CtrlCThatStopsTheCopyIsTheOutcome) {
