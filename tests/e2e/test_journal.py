@@ -1,16 +1,21 @@
 """The transfer journal read back after real transfers: the real program, a
 pseudo-terminal playing the controller or a second NAVETTE on a null-modem
-cable, and navette.log as a spreadsheet or `column -t -s $'\\t'` reads it."""
+cable, an RFC 2217 server for the modem lines a pseudo-terminal lacks, and
+navette.log as a spreadsheet or `column -t -s $'\\t'` reads it."""
 
 import hashlib
+import os
 import re
 import signal
 import threading
+import time
+import tty
 import unittest
 from pathlib import Path
 
 import harness
 import num_peer
+import rfc2217_peer
 from num_peer import DC3
 
 COLUMNS = ("début", "durée (s)", "entrée", "port", "périphérique", "paramètres", "fichier tapé",
@@ -162,6 +167,61 @@ class PcSendJournal(unittest.TestCase):
         self.assertEqual(received["entrée"], "RECEPTION DEPUIS UN PC")
         self.assertEqual(received["sha256"], sha256(source))
         self.assertEqual((sent["résultat"], received["résultat"]), ("ok", "ok"))
+
+
+class TimeOutOnAServedLine(unittest.TestCase):
+    """An RFC 2217 server reports the modem lines the test sets: the journal
+    names the line of a 24, how long it had been off and after how many bytes."""
+
+    ADVICE = "Vérifier connection et périphérique ! ; "
+
+    def setUp(self):
+        self.directory = harness.temp_dir(self)
+        harness.write_config(self.directory, "9600", "COM1")
+
+    def start(self, server):
+        navette = harness.start(self, cwd=self.directory, env={"NAVETTE_COM1": server.name})
+        navette.wait_for(harness.highlight_on(harness.START_ENTRY))
+        return navette
+
+    def record_after(self, navette, entry):
+        navette.wait_for("(erreur N° 24 )", 22, 10, timeout=20)
+        navette.wait_for(harness.at_menu(entry), timeout=20)
+        [record] = read_journal(Path(self.directory, "navette.log"))
+        self.assertEqual(record["résultat"], "erreur 24")
+        return record
+
+    def test_dsr_off_at_the_opening_is_a_cable_or_a_controller_not_ready(self):
+        peer = harness.peer(self)
+        server = rfc2217_peer.serve(self, peer.path, lines={**rfc2217_peer.LINES_ON, "dsr": False})
+        navette = self.start(server)
+        harness.up_to_t(navette, harness.RECEIVE_FROM_CNC, "PROG")
+        harness.press_t(navette, harness.RECEIVE_FROM_CNC)
+        record = self.record_after(navette, harness.RECEIVE_FROM_CNC)
+        self.assertEqual(record["périphérique"], server.name)
+        self.assertRegex(record["détail"], "^" + re.escape(self.ADVICE) + r"DSR absent depuis 1\d{3} ms, après 0 octets$")
+
+    def test_cts_dropped_in_mid_send_says_how_much_had_passed(self):
+        master, slave = os.openpty()
+        tty.setraw(master)
+        tty.setraw(slave)
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        # Nobody reads the far end: the server's writes fill the line and stop.
+        server = rfc2217_peer.serve(self, os.ttyname(slave))
+        Path(self.directory, "GROS").write_bytes(b"N1 G01 X10 Y20\r\n" * 200_000)
+        navette = self.start(server)
+        harness.up_to_t(navette, harness.SEND_TO_PC, "GROS")
+        harness.press_t(navette, harness.SEND_TO_PC)
+        time.sleep(1)
+        server.set_lines(cts=False)
+        record = self.record_after(navette, harness.SEND_TO_PC)
+        detail = re.fullmatch(re.escape(self.ADVICE) + r"CTS absent depuis (\d+) ms, après (\d+) octets",
+                              record["détail"])
+        self.assertIsNotNone(detail, record["détail"])
+        self.assertGreaterEqual(int(detail.group(1)), 100)
+        self.assertGreater(int(detail.group(2)), 0)
+        self.assertLessEqual(int(detail.group(2)), int(record["octets"]))
 
 
 class TwoInstancesShareAJournal(unittest.TestCase):
