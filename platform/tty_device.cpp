@@ -441,10 +441,13 @@ bool TtyDevice::transmit_to_line() {
     bool waited_on;
     {
         std::lock_guard lock(mutex_);
-        // A writer waits only for room in a full ring or for an empty one.
-        waited_on = transmit_.full();
+        // A writer waits only for room in a full ring or for an empty one. It
+        // is woken once a quarter of the ring is free, not for every write
+        // that frees a little: it then hands over a quarter at once.
+        const std::size_t quarter = std::max<std::size_t>(1, transmit_.capacity() / 4);
+        const bool was_short = transmit_.room() < quarter;
         transmit_.drop(static_cast<std::size_t>(written));
-        waited_on = waited_on || transmit_.empty();
+        waited_on = (was_short && transmit_.room() >= quarter) || transmit_.empty();
         // What the driver now holds, until the next look at its queue.
         if (has_output_queue_) driver_queue_ += static_cast<std::size_t>(written);
         note_pending();
