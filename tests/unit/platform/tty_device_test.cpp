@@ -2,6 +2,7 @@
 // is NAVETTE_COM1, the test plays the peer on the master side.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -98,11 +99,16 @@ TEST_F(TtyTest, BytesGoBothWays) {
 TEST_F(TtyTest, EveryByteValueArrivesOnceIncluding0xFF) {
     channel.open_serial("COM1:9600,n,8,1,rb64,rs,cs100,cd100,ds100", Direction::input);
     std::string all;
-    for (int round = 0; round < 8; ++round)
+    for (int round = 0; round < 1200; ++round)
         for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
     all += "\xff\xff\xff";
-    pty.send(all);  // more than the 64-byte ring: the rest waits in the driver
+    // Far more than the ring of a pseudo-terminal (64 KB whatever "rb" says)
+    // and its driver hold: the ring fills, the rest waits in the driver and
+    // the peer's writes wait until the program reads.
+    std::thread peer([&] { pty.send(all); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(channel.read_bytes(all.size()), all);
+    peer.join();
     EXPECT_EQ(failure_of([&] { channel.at_end(); }), std::nullopt);  // no overflow was reported
 }
 
@@ -134,6 +140,27 @@ TEST_F(TtyTest, AWriteFarLargerThanTheRingArrivesWholeAndInOrder) {
     peer.join();
     EXPECT_EQ(got.size(), all.size() + 3);
     EXPECT_TRUE(got == all + "\r\x1a\xff");
+}
+
+TEST_F(TtyTest, APeerThatStopsReadingForSecondsLosesNothingAndCostsNoError) {
+    // A full pseudo-terminal says it has room only once the peer has read
+    // nearly all of it; the program waits on it however long it takes.
+    channel.open_serial("COM1:9600,n,8,1,bin,rs,cs100,cd100,ds100", Direction::output);
+    std::string all;
+    for (int i = 0; all.size() < 200000; ++i) all += "N" + std::to_string(i) + " G01 X1.5\r";
+    std::string got;
+    std::thread peer([&] {
+        got = pty.receive(20000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        got += pty.receive(all.size() - got.size());
+    });
+    EXPECT_EQ(failure_of([&] {
+        channel.write_text(all);
+        channel.close_channel();
+    }), std::nullopt);
+    peer.join();
+    EXPECT_EQ(got.size(), all.size());
+    EXPECT_TRUE(got == all);
 }
 
 TEST_F(TtyTest, ClosingAnAsciiOutputChannelSendsCtrlZ) {
