@@ -86,11 +86,14 @@ void NetworkDevice::open(const LineSettings& settings) {
         line_ = {};
         errors_ = {};
         started_ = false;
+        purge_awaited_ = false;
+        in_flight_ = 0;
         control_.clear();
     }
     codec_ = TelnetCodec{true};
     outbox_.clear();
     outbox_sent_ = 0;
+    unacknowledged_ = false;
     if (telnet()) outbox_ = codec_.opening();
     hung_up_ = false;
     stopping_ = false;
