@@ -22,11 +22,16 @@ std::string_view trimmed(std::string_view text) {
 // The file the name stands for, as an absolute path. A name the disk refuses
 // has none: its failure is the transfer's own, reported by the operation.
 std::string resolved(std::string_view typed) {
+    std::string path;
     try {
-        return std::filesystem::absolute(host_path(typed)).lexically_normal().string();
+        path = host_path(typed);
     } catch (const Failure&) {
         return {};
     }
+    // Without a current directory (removed under the program) the path stays as it resolved.
+    std::error_code unknown_directory;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, unknown_directory);
+    return unknown_directory ? path : absolute.lexically_normal().string();
 }
 
 // A COPY writes before the channel's own bytes in the same transfer, so its
