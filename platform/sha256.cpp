@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define NAVETTE_SHA_EXTENSIONS 1
+#endif
+
 namespace {
 
 constexpr std::array<std::uint32_t, 64> round_constants{
@@ -26,11 +31,7 @@ std::uint32_t big_endian(const unsigned char* p) {
            static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
 
-}  // namespace
-
-Sha256::Sha256() : state_(initial_state) {}
-
-void Sha256::compress(const unsigned char* block) {
+void compress_plain(std::array<std::uint32_t, 8>& state, const unsigned char* block) {
     std::uint32_t w[64];
     for (int i = 0; i < 16; ++i) w[i] = big_endian(block + 4 * i);
     for (int i = 16; i < 64; ++i) {
@@ -38,8 +39,8 @@ void Sha256::compress(const unsigned char* block) {
         const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
-    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     for (int i = 0; i < 64; ++i) {
         const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) +
                                  round_constants[static_cast<std::size_t>(i)] + w[i];
@@ -53,14 +54,79 @@ void Sha256::compress(const unsigned char* block) {
         b = a;
         a = t1 + t2;
     }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
-    state_[5] += f;
-    state_[6] += g;
-    state_[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
+#ifdef NAVETTE_SHA_EXTENSIONS
+// Four rounds an instruction pair on the state held as ABEF and CDGH, the
+// message schedule by sha256msg1/msg2: the FIPS 180-4 rounds, in the order
+// the instructions take them.
+__attribute__((target("sha,sse4.1,ssse3"))) void compress_processor(std::array<std::uint32_t, 8>& state,
+                                                                   const unsigned char* blocks,
+                                                                   std::size_t count) {
+    // Each 32-bit word of the message is big-endian.
+    const __m128i word_order = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    const __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
+    __m128i abef = _mm_alignr_epi8(dcba, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, dcba, 0xF0);
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abef_before = abef;
+        const __m128i cdgh_before = cdgh;
+        __m128i words[4];
+        for (std::size_t group = 0; group < 16; ++group) {
+            __m128i w;
+            if (group < 4) {
+                w = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * group)),
+                                     word_order);
+            } else {
+                w = _mm_sha256msg1_epu32(words[group % 4], words[(group + 1) % 4]);
+                w = _mm_add_epi32(w, _mm_alignr_epi8(words[(group + 3) % 4], words[(group + 2) % 4], 4));
+                w = _mm_sha256msg2_epu32(w, words[(group + 3) % 4]);
+            }
+            words[group % 4] = w;
+            __m128i k = _mm_add_epi32(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&round_constants[4 * group])));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, k);
+            k = _mm_shuffle_epi32(k, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, k);
+        }
+        abef = _mm_add_epi32(abef, abef_before);
+        cdgh = _mm_add_epi32(cdgh, cdgh_before);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+#endif
+
+}  // namespace
+
+bool Sha256::processor_engine_available() {
+#ifdef NAVETTE_SHA_EXTENSIONS
+    return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+#else
+    return false;
+#endif
+}
+
+Sha256::Sha256(Engine engine) : engine_(engine), state_(initial_state) {}
+
+void Sha256::compress(const unsigned char* blocks, std::size_t count) {
+#ifdef NAVETTE_SHA_EXTENSIONS
+    if (engine_ == Engine::processor) {
+        compress_processor(state_, blocks, count);
+        return;
+    }
+#endif
+    for (; count > 0; --count, blocks += 64) compress_plain(state_, blocks);
 }
 
 void Sha256::add(std::string_view bytes) {
@@ -75,11 +141,13 @@ void Sha256::add(std::string_view bytes) {
         data += taken;
         size -= taken;
         if (pending_size_ < pending_.size()) return;
-        compress(pending_.data());
+        compress(pending_.data(), 1);
         pending_size_ = 0;
     }
     // Whole blocks straight from the caller's bytes, without a copy.
-    for (; size >= 64; data += 64, size -= 64) compress(data);
+    compress(data, size / 64);
+    data += size / 64 * 64;
+    size %= 64;
     std::memcpy(pending_.data(), data, size);
     pending_size_ = size;
 }

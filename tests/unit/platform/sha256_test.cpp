@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -12,10 +13,18 @@ struct Vector {
     const char* digest;
 };
 
-std::string digest_of(std::string_view bytes) {
-    Sha256 sha;
+std::string digest_of(std::string_view bytes, Sha256::Engine engine = Sha256::Engine::plain) {
+    Sha256 sha(engine);
     sha.add(bytes);
     return sha.hex();
+}
+
+// The engines this machine can run: plain code always, the processor's
+// instructions where it has them.
+std::vector<Sha256::Engine> engines() {
+    std::vector<Sha256::Engine> all{Sha256::Engine::plain};
+    if (Sha256::processor_engine_available()) all.push_back(Sha256::Engine::processor);
+    return all;
 }
 
 // The FIPS 180-4 examples and the lengths around the padding's edges (55 and
@@ -38,9 +47,12 @@ TEST(Sha256, MatchesTheKnownDigests) {
          }(),
          "40aff2e9d2d8922e47afd4648e6967497158785fbd1da870e7110266bf944880"},
     };
-    for (const Vector& v : vectors) {
-        SCOPED_TRACE(v.what);
-        EXPECT_EQ(digest_of(v.message), v.digest);
+    for (Sha256::Engine engine : engines()) {
+        for (const Vector& v : vectors) {
+            SCOPED_TRACE(v.what);
+            SCOPED_TRACE(engine == Sha256::Engine::plain ? "plain" : "processor");
+            EXPECT_EQ(digest_of(v.message, engine), v.digest);
+        }
     }
 }
 
@@ -51,7 +63,7 @@ TEST(Sha256, GivesTheSameDigestWhateverThePieces) {
     const std::string whole = digest_of(message);
     for (std::size_t piece : {1u, 3u, 63u, 64u, 65u, 127u, 500u}) {
         SCOPED_TRACE(piece);
-        Sha256 sha;
+        Sha256 sha(engines().back());
         for (std::size_t at = 0; at < message.size(); at += piece) sha.add(std::string_view(message).substr(at, piece));
         EXPECT_EQ(sha.hex(), whole);
     }
