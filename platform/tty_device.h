@@ -12,11 +12,11 @@
 #include <termios.h>
 #include <thread>
 
+#include "platform/byte_ring.h"
 #include "platform/error_code.h"
 #include "platform/events.h"
-#include "platform/serial_device.h"
 #include "platform/parmrk_decoder.h"
-#include "platform/byte_ring.h"
+#include "platform/serial_device.h"
 
 class TtyDevice : public SerialDevice {
 public:

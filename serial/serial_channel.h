@@ -2,7 +2,8 @@
 // An open RS-232 port driven from a settings text such as
 // "COM1:9600,e,7,1,asc,rb16384,rs,cs100,cd100,ds100". Every failure is thrown
 // as Failure{ErrorCode}. Waits block (never spin) and watch the keyboard: a
-// pending F1 or F2 ends a read that waits for a byte (Abandon / ShowHelp).
+// pending F1 or F2 ends a read that waits for a byte, and a write or a close
+// that waits on a line that takes nothing (Abandon / ShowHelp).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,12 @@ public:
     // The next line; valid until the next read.
     const std::string& read_line();
 
+    // The text by the text rules (write_line adds the line end). While the
+    // transmitter is busy, writes are gathered and handed over together, so
+    // a failure may be told by a later write or by the close: device_timeout
+    // (24) when a watched line stays off past its time-out, device_io_error
+    // (57) when the device went away. A line that is on but slow, or pauses,
+    // is waited on for as long as it takes.
     void write_text(std::string_view text);
     void write_line(std::string_view text);
 
