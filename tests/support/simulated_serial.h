@@ -31,10 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/error_code.h"
-#include "platform/serial_device.h"
 #include "platform/byte_ring.h"
+#include "platform/error_code.h"
 #include "platform/retry_timer.h"
+#include "platform/serial_device.h"
 #include "tests/support/fake_events.h"
 
 enum class Fault { framing, parity, brk };
