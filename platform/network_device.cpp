@@ -1,5 +1,7 @@
 #include "platform/network_device.h"
 
+#include "platform/retry_timer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -175,6 +177,10 @@ void NetworkDevice::start() {
     {
         std::lock_guard lock(mutex_);
         started_ = true;
+        const unsigned bits = 1 + static_cast<unsigned>(line_.data_bits.value_or(settings_.data_bits)) +
+                              (line_.parity.value_or(settings_.parity) == Parity::none ? 0 : 1) +
+                              (line_.stop_bits.value_or(settings_.stop_bits) == StopBits::one ? 1 : 2);
+        pace_ = LinePace{line_.speed.value_or(settings_.speed), bits};
     }
     wake();
 }
@@ -346,9 +352,9 @@ void NetworkDevice::run() {
         busy_wait_ = std::clamp(busy_round_trips * round_trip, shortest_busy_wait, longest_busy_wait);
     }
     events_.notify();
-    bool watching_queue = false;
     while (!stopping_) {
         short wanted = 0;
+        int pace_wait = -1;
         {
             std::lock_guard lock(mutex_);
             if (!control_.empty()) {
@@ -356,12 +362,20 @@ void NetworkDevice::run() {
                 control_.clear();
             }
             if (!receive_.full()) wanted |= POLLIN;
-            if (outbox_sent_ < outbox_.size() || (started_ && !transmit_.empty() && !held())) wanted |= POLLOUT;
-            watching_queue = unacknowledged_ && !(wanted & POLLOUT);
+            bool data = started_ && !transmit_.empty() && !held();
+            // The server's line has taken all it was given for now: the
+            // thread comes back when it has room for a byte.
+            if (data && telnet() && outbox_sent_ == outbox_.size() && pace_.allowance(events_.now()) == 0) {
+                data = false;
+                pace_wait = pace_.wait_ms();
+            }
+            if (outbox_sent_ < outbox_.size() || data) wanted |= POLLOUT;
         }
+        const bool watching_queue = unacknowledged_ && !(wanted & POLLOUT);
+        const int timeout = hung_up_ ? -1 : shortest_wait({watching_queue ? queue_watch_ms : -1, pace_wait});
         // A lost connection is not polled again: it would report POLLHUP for ever.
         pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {hung_up_ || wanted == 0 ? -1 : fd_, wanted, 0}};
-        if (poll(fds, 2, watching_queue && !hung_up_ ? queue_watch_ms : -1) < 0) continue;  // EINTR
+        if (poll(fds, 2, timeout) < 0) continue;  // EINTR
         if (fds[0].revents & POLLIN) {
             std::uint64_t count;
             if (::read(wake_fd_, &count, sizeof count) < 0) continue;
@@ -493,7 +507,10 @@ void NetworkDevice::transmit_to_server() {
         std::uint64_t clears;
         {
             std::lock_guard lock(mutex_);
-            if (started_ && !held()) chunk = transmit_.front().substr(0, block_size);
+            if (started_ && !held()) {
+                chunk = transmit_.front().substr(0, block_size);
+                if (telnet()) chunk = chunk.substr(0, pace_.allowance(events_.now()));
+            }
             clears = clears_;
         }
         if (chunk.empty()) return;
@@ -516,6 +533,7 @@ void NetworkDevice::transmit_to_server() {
         bool waited_on;
         {
             std::lock_guard lock(mutex_);
+            pace_.spent(chunk.size());
             waited_on = transmit_.full();
             // Emptied meanwhile, the ring holds none of these bytes any more.
             if (clears == clears_) transmit_.drop(chunk.size());

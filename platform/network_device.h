@@ -22,6 +22,7 @@
 #include "platform/error_code.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
+#include "platform/line_pace.h"
 #include "platform/network_address.h"
 #include "platform/serial_device.h"
 #include "platform/byte_ring.h"
@@ -122,4 +123,5 @@ private:
     ByteRing transmit_;
     ReceiveErrors errors_;
     std::size_t in_flight_ = 0;  // taken from the ring, not yet acknowledged by the server
+    LinePace pace_;              // what the server's line takes (rfc2217:// only)
 };

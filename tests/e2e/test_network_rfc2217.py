@@ -108,7 +108,8 @@ class NetworkLine(unittest.TestCase):
         peer = harness.peer(self)
         server = rfc2217_peer.serve(self, peer.path)
         server.suspend_at_connection = True
-        lines = [f"N{n} G01 X{n}" for n in range(2000)]
+        # About 3 s at the line's 960 bytes a second.
+        lines = [f"N{n} G01 X{n}" for n in range(250)]
         Path(self.directory, "PROG").write_bytes("".join(l + "\r\n" for l in lines).encode("ascii"))
         self.start(server)
         harness.up_to_t(self.navette, SEND, "PROG")
@@ -116,7 +117,7 @@ class NetworkLine(unittest.TestCase):
         time.sleep(1.5)
         self.assertEqual(peer.received(), b"")
         server.resume()
-        sent = peer.read_until(b"\x1a")
+        sent = peer.read_until(b"\x1a", timeout=20)
         self.assertEqual(sent, "".join(l + "\r" for l in lines).encode("ascii") + b"\x1a")
         self.navette.wait_for(harness.at_menu(SEND))
 

@@ -381,6 +381,20 @@ TEST_F(NetworkChannelTest, ALineDroppedMidSendIs24) {
     }), ErrorCode::device_timeout);
 }
 
+TEST_F(NetworkChannelTest, TheServerIsHandedNoMoreThanItsLineCarries) {
+    TelnetPeer server{{.modem_state = 0xb0}};
+    use(server);
+    channel.open_serial("COM1:9600,n,8,1,cs0,ds0", Direction::output);  // 960 bytes a second
+    const Millis started = events.now();
+    channel.write_text(std::string(4000, 'X'));
+    std::this_thread::sleep_for(300ms);
+    const std::size_t arrived = server.data().size();
+    const Millis elapsed = events.now() - started;
+    // What the line carried meanwhile, the window ahead, and a little for rounding.
+    EXPECT_LE(arrived, static_cast<std::size_t>(elapsed) * 96 / 100 + 96 + 16);
+    EXPECT_GT(arrived, 0u);
+}
+
 TEST_F(NetworkChannelTest, AConnectionLostKeepsWhatCameBeforeThenIs57) {
     TelnetPeer server{{.modem_state = 0xb0}};
     use(server);
