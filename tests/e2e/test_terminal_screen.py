@@ -100,15 +100,11 @@ class GivenBack(unittest.TestCase):
 
     def leave(self, program, way):
         if way == "QUITTER":
-            program.send_keys("Down")
-            program.wait_for(harness.highlight_on(harness.QUIT))
-            program.send_keys("Enter")
-            program.wait_for("QUITTER (O/N) ?", 21, 45)
+            harness.choose_entry(program, harness.QUIT)
             program.send_keys("O")
             return 0
         if way == "Ctrl+C at a prompt":
-            program.send_keys("Up", "Up", "Up", "Up", "Enter")
-            program.wait_for("Fichier de stockage ", 15, 41)
+            harness.choose_entry(program, harness.RECEIVE_FROM_CNC)
             program.send_keys("C-c")
             return 130
         program.kill(signal.SIGTERM if way == "SIGTERM" else signal.SIGSEGV)
