@@ -24,12 +24,6 @@
 
 namespace {
 
-// The number of the failure a step throws, for the tables below that give numbers.
-std::optional<int> failure_number(auto&& step) {
-    const std::optional<ErrorCode> code = failure_of(step);
-    return code ? std::optional<int>(number_of(*code)) : std::nullopt;
-}
-
 using namespace std::string_literals;
 using namespace std::chrono_literals;
 
