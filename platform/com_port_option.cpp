@@ -70,8 +70,12 @@ std::string com_port_opening(const LineSettings& settings) {
     auto send = [&](unsigned char command, const std::string& value) {
         TelnetCodec::com_port_command(command, value, out);
     };
-    if (!settings.line_as_left) {
-            const std::uint32_t speed = settings.speed;
+    if (settings.line_as_left) {
+        for (unsigned char query : {com_port::set_baudrate, com_port::set_datasize, com_port::set_parity,
+                                    com_port::set_stopsize})
+            send(query, query == com_port::set_baudrate ? std::string(4, '\0') : std::string(1, '\0'));
+    } else {
+        const std::uint32_t speed = settings.speed;
         send(com_port::set_baudrate, {static_cast<char>(speed >> 24), static_cast<char>(speed >> 16),
                                       static_cast<char>(speed >> 8), static_cast<char>(speed)});
         send(com_port::set_datasize, one_byte(static_cast<unsigned char>(settings.data_bits)));

@@ -40,14 +40,14 @@ struct ComPortLine {
     bool parity_error = false;
     bool framing_or_break = false;
 
-    // Whether the four line parameters and the purge asked at open have been answered.
-    bool answered() const { return speed && data_bits && parity && stop_bits && purged; }
+    // Whether the four line parameters asked (or queried) at open have been answered.
+    bool answered() const { return speed && data_bits && parity && stop_bits; }
 };
 
 // Everything the client asks when the line opens, in order: the line's speed
 // and framing, no flow control, DTR on, RTS on unless "rs", reports of CTS,
 // DSR and DCD and of the receive errors, then the server's receive buffer
-// purged. A line to be used as left gets only the reports.
+// purged. A line to be used as left is only queried (value 0) and watched.
 std::string com_port_opening(const LineSettings& settings);
 
 // RTS as the settings say and the server's receive buffer purged, when a

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 
 #include "platform/events.h"
 
 class LinePace {
 public:
+    // Without a rate (or with none known, 0), nothing is paced.
     LinePace() = default;
     LinePace(unsigned bits_per_second, unsigned bits_per_character)
         : per_ms_(static_cast<double>(bits_per_second) / std::max(1u, bits_per_character) / 1000),
@@ -20,14 +22,16 @@ public:
 
     // How many bytes may be handed over at now.
     std::size_t allowance(Millis now) {
+        if (per_ms_ <= 0) return std::numeric_limits<std::size_t>::max();
         budget_ = at_ ? std::min(ahead_, budget_ + static_cast<double>(now - *at_) * per_ms_) : ahead_;
         at_ = now;
         return static_cast<std::size_t>(budget_);
     }
-    void spent(std::size_t count) { budget_ -= static_cast<double>(count); }
+    void spent(std::size_t count) {
+        if (per_ms_ > 0) budget_ -= static_cast<double>(count);
+    }
     // Milliseconds until a byte may be handed over again.
     int wait_ms() const {
-        if (per_ms_ <= 0) return ahead_ms;
         return std::clamp(static_cast<int>(std::ceil((1 - budget_) / per_ms_)), 1, static_cast<int>(ahead_ms));
     }
 

@@ -136,8 +136,8 @@ void NetworkDevice::negotiate_line() {
         purge_awaited_ = true;
     }
     send_control(com_port_opening(settings_));
-    if (!settings_.line_as_left)
-        wait_for([&] { return line_.answered() || hung_up_; }, events_.now() + answer_limit);
+    wait_for([&] { return (line_.answered() && (line_.purged || settings_.line_as_left)) || hung_up_; },
+             events_.now() + answer_limit);
     // The busy message comes after the negotiation.
     if (hung_up_) fail_open(ErrorCode::file_already_open);
 }
@@ -180,7 +180,9 @@ void NetworkDevice::start() {
         const unsigned bits = 1 + static_cast<unsigned>(line_.data_bits.value_or(settings_.data_bits)) +
                               (line_.parity.value_or(settings_.parity) == Parity::none ? 0 : 1) +
                               (line_.stop_bits.value_or(settings_.stop_bits) == StopBits::one ? 1 : 2);
-        pace_ = LinePace{line_.speed.value_or(settings_.speed), bits};
+        // A line used as left runs at the speed the server answered to the
+        // query; when it did not answer, nothing says how fast it is (0).
+        pace_ = LinePace{line_.speed.value_or(settings_.line_as_left ? 0 : settings_.speed), bits};
     }
     wake();
 }

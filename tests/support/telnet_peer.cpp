@@ -110,6 +110,9 @@ void TelnetPeer::on_commands(const std::vector<ComPortNotice>& commands) {
     for (const ComPortNotice& asked : commands) {
         if (asked.command >= 1 && asked.command <= 4 && behaviour_.answer_settings) {
             std::string value = asked.value;
+            // A query (0) is answered with the line as it runs: 9600 bauds, 8 bits, no parity, 1 stop bit.
+            if (value.find_first_not_of('\0') == std::string::npos)
+                value = asked.command == 1 ? "\x00\x00\x25\x80"s : asked.command == 2 ? "\x08"s : "\x01"s;
             if (asked.command == 3 && behaviour_.parity_answer >= 0)
                 value = std::string(1, static_cast<char>(behaviour_.parity_answer));
             send_raw(command(static_cast<unsigned char>(asked.command + 100), value));

@@ -78,9 +78,10 @@ TEST(ComPortOption, TheLineIsAnsweredOnceItsFourParametersAre) {
         EXPECT_FALSE(line.answered());
     }
     take_notice({104, "\x01"}, line);
-    EXPECT_FALSE(line.answered());
-    take_notice({112, "\x01"}, line);
     EXPECT_TRUE(line.answered());
+    EXPECT_FALSE(line.purged);
+    take_notice({112, "\x01"}, line);
+    EXPECT_TRUE(line.purged);
     EXPECT_EQ(line.speed, 9600u);
     EXPECT_EQ(line.data_bits, 8);
 }

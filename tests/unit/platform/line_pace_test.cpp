@@ -27,6 +27,13 @@ TEST(LinePace, AnIdleLineSavesNoMoreThanItsWindow) {
     EXPECT_EQ(pace.allowance(60'000), 96u);
 }
 
+TEST(LinePace, WithoutARateNothingIsPaced) {
+    for (LinePace pace : {LinePace{}, LinePace{0, 10}}) {
+        pace.spent(1'000'000);
+        EXPECT_GE(pace.allowance(0), 1'000'000u);
+    }
+}
+
 TEST(LinePace, TheFrameCountsItsBits) {
     const std::pair<unsigned, std::size_t> cases[] = {{10, 96}, {11, 87}, {12, 80}};  // 8N1, 7E2 / 8E1, 8E2
     for (auto [bits, ahead] : cases) EXPECT_EQ(LinePace(9600, bits).allowance(0), ahead) << bits;

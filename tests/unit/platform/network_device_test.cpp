@@ -264,7 +264,7 @@ TEST_F(NetworkOpenTest, TheLinesStateIsWhatTheServerAnswers) {
     EXPECT_EQ(line.stop_bits, StopBits::two);
 }
 
-TEST_F(NetworkOpenTest, ALineToBeUsedAsLeftIsOnlyWatched) {
+TEST_F(NetworkOpenTest, ALineToBeUsedAsLeftIsQueriedAndWatched) {
     TelnetPeer server{{.modem_state = 0xb0}};
     SystemResolver resolver;
     {
@@ -273,12 +273,15 @@ TEST_F(NetworkOpenTest, ALineToBeUsedAsLeftIsOnlyWatched) {
         settings.line_as_left = true;
         device.open(settings);
         device.start();
+        EXPECT_EQ(device.line().speed, 9600u);
         const Millis limit = events.now() + 5000;
         while (device.modem_lines() != ModemLines{} && events.now() < limit) events.wait_until(limit);
         EXPECT_EQ(device.modem_lines(), ModemLines{});
     }
     ASSERT_TRUE(server.wait_for_close());
-    const std::vector<ComPortNotice> expected = {{11, "\xbb"}, {10, "\x1e"}};
+    const std::vector<ComPortNotice> expected = {
+        {1, std::string(4, '\0')}, {2, std::string(1, '\0')}, {3, std::string(1, '\0')}, {4, std::string(1, '\0')},
+        {11, "\xbb"}, {10, "\x1e"}};
     EXPECT_EQ(server.commands(), expected);
 }
 
