@@ -14,7 +14,7 @@
 #include "platform/dos_name.h"
 #include "platform/error_code.h"
 #include "platform/host_file.h"
-#include "platform/process.h"
+#include "platform/printer.h"
 
 namespace {
 
@@ -99,12 +99,15 @@ CopyResult print(ProgramState& state, HostFile& source, const std::string& sourc
         out.close();
         return CopyResult::copied;
     }
-    const ChildRun run = run_child({"lp", "--", source_path}, ChildOutput::captured);
-    if (run.start != ChildStart::ran) {
-        state.screen.write_line(dos_message::no_printer);
+    const SpoolerRun run = spool_file(source_path);
+    switch (run.result) {
+    case SpoolerRun::Result::taken: break;
+    case SpoolerRun::Result::no_spooler: state.screen.write_line(dos_message::no_printer); return CopyResult::not_copied;
+    case SpoolerRun::Result::no_printer:
+        state.screen.write_line(dos_message::no_default_printer);
         return CopyResult::not_copied;
     }
-    show_program_output(state.screen, run.output);
+    show_program_output(state.screen, run.answer);
     return CopyResult::copied;
 }
 

@@ -19,6 +19,7 @@ inline constexpr std::string_view write_fault = "Erreur d'écriture sur le péri
 inline constexpr std::string_view file_access_error = "Erreur d'accès au fichier";
 inline constexpr std::string_view copied_onto_itself = "Le fichier ne peut pas être copié sur lui-même";
 inline constexpr std::string_view no_printer = "Imprimante non disponible (commande lp introuvable)";
+inline constexpr std::string_view no_default_printer = "Imprimante non disponible (pas d'imprimante par défaut)";
 inline constexpr std::string_view one_file_copied = "        1 fichier(s) copié(s)";
 inline constexpr std::string_view no_file_copied = "        0 fichier(s) copié(s)";
 inline constexpr std::string_view copy_interrupted = "^C  Copie interrompue";

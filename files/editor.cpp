@@ -42,8 +42,7 @@ std::vector<std::string> editor_arguments(const std::string& path) {
     std::vector<std::vector<std::string>> candidates{{"editeur"}};
     for (const char* variable : {"VISUAL", "EDITOR"})
         if (const char* value = std::getenv(variable)) candidates.push_back(words_of(value));
-    candidates.push_back({"nano"});
-    candidates.push_back({"vi"});
+    for (const auto& editor : fallback_editors()) candidates.push_back({editor});
     for (auto& arguments : candidates) {
         if (arguments.empty() || !find_program(arguments.front())) continue;
         if (!path.empty()) arguments.push_back(path);

@@ -134,6 +134,8 @@ std::optional<std::string> find_program(std::string_view name) {
     }
 }
 
+std::vector<std::string> fallback_editors() { return {"nano", "vi"}; }
+
 ChildRun run_child(const std::vector<std::string>& arguments, ChildOutput output) {
     ChildRun run;
     if (arguments.empty() || arguments.front().empty()) {

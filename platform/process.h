@@ -13,6 +13,10 @@
 // the first executable file of that name in the directories of PATH.
 std::optional<std::string> find_program(std::string_view name);
 
+// The editors to try when neither "editeur" nor VISUAL or EDITOR names one
+// that is there, in order: the system's own plain editors.
+std::vector<std::string> fallback_editors();
+
 enum class ChildOutput {
     // The child shares the terminal: standard streams, interrupt and quit keys.
     terminal,

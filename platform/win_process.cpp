@@ -113,6 +113,8 @@ std::optional<std::string> find_program(std::string_view name) {
     }
 }
 
+std::vector<std::string> fallback_editors() { return {"notepad.exe"}; }
+
 ChildRun run_child(const std::vector<std::string>& arguments, ChildOutput output) {
     ChildRun run;
     const auto program = arguments.empty() ? std::nullopt : find_program(arguments.front());
