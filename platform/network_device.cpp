@@ -67,26 +67,21 @@ void set_option(int fd, int level, int name, int value) { setsockopt(fd, level, 
 }  // namespace
 
 NetworkDevice::NetworkDevice(NetworkAddress address, Events& events, Keyboard& keyboard, HostResolver& resolver)
-    : address_(std::move(address)), events_(events), keyboard_(keyboard), resolver_(resolver) {}
+    : address_(std::move(address)), events_(events), keyboard_(keyboard), resolver_(resolver),
+      rings_(events, [this] { wake(); }) {}
 
 NetworkDevice::~NetworkDevice() { close(); }
 
 void NetworkDevice::open(const LineSettings& settings) {
     settings_ = settings;
     if (address_.port == 0) throw Failure{ErrorCode::device_unavailable};
+    if (!rings_.make(settings.receive_buffer, std::max(settings.transmit_buffer, network_transmit_ring)))
+        throw Failure{ErrorCode::out_of_memory};
     {
-        std::lock_guard lock(mutex_);
-        receive_ = ByteRing{settings.receive_buffer};
-        transmit_ = ByteRing{std::max(settings.transmit_buffer, network_transmit_ring)};
-        if (!receive_.allocated() || !transmit_.allocated()) {
-            receive_ = ByteRing{};
-            transmit_ = ByteRing{};
-            throw Failure{ErrorCode::out_of_memory};
-        }
+        auto rings = rings_.hold();
         phase_ = Phase::connecting;
         com_port_ = OptionState::want_yes;
         line_ = {};
-        errors_ = {};
         started_ = false;
         purge_awaited_ = false;
         in_flight_ = 0;
@@ -132,7 +127,7 @@ void NetworkDevice::negotiate_line() {
     // Without the option the line could be neither set nor watched.
     if (com_port != OptionState::yes) fail_open(ErrorCode::device_unavailable);
     if (!settings_.line_as_left) {
-        std::lock_guard lock(mutex_);
+        auto rings = rings_.hold();
         purge_awaited_ = true;
     }
     send_control(com_port_opening(settings_));
@@ -154,7 +149,7 @@ template <class Done>
 bool NetworkDevice::wait_for(Done done, Millis deadline) {
     for (;;) {
         {
-            std::lock_guard lock(mutex_);
+            auto rings = rings_.hold();
             if (done()) return true;
         }
         if (events_.now() >= deadline) return false;
@@ -165,7 +160,7 @@ bool NetworkDevice::wait_for(Done done, Millis deadline) {
 
 void NetworkDevice::send_control(std::string bytes) {
     {
-        std::lock_guard lock(mutex_);
+        auto rings = rings_.hold();
         control_ += bytes;
     }
     wake();
@@ -175,7 +170,7 @@ void NetworkDevice::send_control(std::string bytes) {
 // in the order the bytes came: a peer that answers at once loses nothing.
 void NetworkDevice::start() {
     {
-        std::lock_guard lock(mutex_);
+        auto rings = rings_.hold();
         started_ = true;
         const unsigned bits = 1 + static_cast<unsigned>(line_.data_bits.value_or(settings_.data_bits)) +
                               (line_.parity.value_or(settings_.parity) == Parity::none ? 0 : 1) +
@@ -195,7 +190,7 @@ void NetworkDevice::close() {
         // take at once is left: closing never waits.
         std::string asked;
         {
-            std::lock_guard lock(mutex_);
+            auto rings = rings_.hold();
             asked = std::exchange(control_, {});
         }
         if (telnet() && !hung_up_) {
@@ -213,18 +208,16 @@ void NetworkDevice::close() {
         ::close(fd_);
         fd_ = -1;
     }
-    std::lock_guard lock(mutex_);
-    receive_ = ByteRing{};
-    transmit_ = ByteRing{};
+    rings_.free();
+    auto rings = rings_.hold();
     started_ = false;
 }
 
 void NetworkDevice::suspend() {
     if (telnet()) send_control(com_port_let_go());
-    std::lock_guard lock(mutex_);
+    auto rings = rings_.hold();
     started_ = false;
-    receive_.clear();
-    transmit_.clear();
+    rings.clear();
     ++clears_;
 }
 
@@ -232,7 +225,7 @@ bool NetworkDevice::resume() {
     if (hung_up_ || !thread_.joinable()) return false;
     if (telnet()) {
         {
-            std::lock_guard lock(mutex_);
+            auto rings = rings_.hold();
             purge_awaited_ = true;
         }
         send_control(com_port_taken_back(settings_));
@@ -256,28 +249,15 @@ void NetworkDevice::wake() {
     if (wake_fd_ < 0 || ::write(wake_fd_, &one, sizeof one) < 0) return;  // the counter is already set
 }
 
-std::size_t NetworkDevice::read(char* out, std::size_t max) {
-    bool was_full;
-    std::size_t count;
-    {
-        std::lock_guard lock(mutex_);
-        was_full = receive_.full();
-        count = receive_.pop(out, max);
-    }
-    if (was_full && count > 0) wake();
-    return count;
-}
+std::size_t NetworkDevice::read(char* out, std::size_t max) { return rings_.read(out, max); }
 
-std::size_t NetworkDevice::received() const {
-    std::lock_guard lock(mutex_);
-    return receive_.size();
-}
+std::size_t NetworkDevice::received() const { return rings_.received(); }
 
 // The server's line errors count as a UART's: a lost byte is an overflow, a
 // framing error or a break a line error, a parity error only with "pe".
 ReceiveErrors NetworkDevice::take_errors() {
-    std::lock_guard lock(mutex_);
-    ReceiveErrors errors = std::exchange(errors_, {});
+    auto rings = rings_.hold();
+    ReceiveErrors errors = std::exchange(rings.errors(), {});
     errors.overflow = errors.overflow || std::exchange(line_.overrun, false);
     errors.line_error = errors.line_error || std::exchange(line_.framing_or_break, false);
     if (std::exchange(line_.parity_error, false) && settings_.report_parity_errors) errors.line_error = true;
@@ -286,26 +266,13 @@ ReceiveErrors NetworkDevice::take_errors() {
     return errors;
 }
 
-std::size_t NetworkDevice::write(std::string_view bytes) {
-    bool was_empty;
-    std::size_t count;
-    {
-        std::lock_guard lock(mutex_);
-        was_empty = transmit_.empty();
-        count = transmit_.push(bytes);
-    }
-    if (was_empty && count > 0) wake();
-    return count;
-}
+std::size_t NetworkDevice::write(std::string_view bytes) { return rings_.write(bytes); }
 
-std::size_t NetworkDevice::transmit_room() const {
-    std::lock_guard lock(mutex_);
-    return transmit_.room();
-}
+std::size_t NetworkDevice::transmit_room() const { return rings_.transmit_room(); }
 
 std::size_t NetworkDevice::transmit_pending() const {
-    std::lock_guard lock(mutex_);
-    return transmit_.size() + in_flight_;
+    auto rings = rings_.hold();
+    return rings.transmit().size() + in_flight_;
 }
 
 ModemLines NetworkDevice::modem_lines() const {
@@ -313,12 +280,12 @@ ModemLines NetworkDevice::modem_lines() const {
     if (hung_up_) return off;
     // A raw connection is a null-modem cable.
     if (!telnet()) return ModemLines{};
-    std::lock_guard lock(mutex_);
+    auto rings = rings_.hold();
     return line_.lines.value_or(off);
 }
 
 ComPortLine NetworkDevice::line() const {
-    std::lock_guard lock(mutex_);
+    auto rings = rings_.hold();
     return line_;
 }
 
@@ -335,7 +302,7 @@ bool NetworkDevice::held() const {
 void NetworkDevice::run() {
     if (auto failure = connect_to_host()) {
         {
-            std::lock_guard lock(mutex_);
+            auto rings = rings_.hold();
             phase_ = Phase::failed;
             failure_ = *failure;
         }
@@ -349,7 +316,7 @@ void NetworkDevice::run() {
                                   ? static_cast<Millis>(info.tcpi_rtt / 1000)
                                   : longest_busy_wait;
     {
-        std::lock_guard lock(mutex_);
+        auto rings = rings_.hold();
         phase_ = Phase::connected;
         busy_wait_ = std::clamp(busy_round_trips * round_trip, shortest_busy_wait, longest_busy_wait);
     }
@@ -358,13 +325,13 @@ void NetworkDevice::run() {
         short wanted = 0;
         int pace_wait = -1;
         {
-            std::lock_guard lock(mutex_);
+            auto rings = rings_.hold();
             if (!control_.empty()) {
                 outbox_ += control_;
                 control_.clear();
             }
-            if (!receive_.full()) wanted |= POLLIN;
-            bool data = started_ && !transmit_.empty() && !held();
+            if (!rings.receive().full()) wanted |= POLLIN;
+            bool data = started_ && !rings.transmit().empty() && !held();
             // The server's line has taken all it was given for now: the
             // thread comes back when it has room for a byte.
             if (data && telnet() && outbox_sent_ == outbox_.size() && pace_.allowance(events_.now()) == 0) {
@@ -453,8 +420,8 @@ void NetworkDevice::receive_from_server() {
     std::pair<char*, std::size_t> room;
     std::uint64_t clears;
     {
-        std::lock_guard lock(mutex_);
-        room = receive_.back_room();
+        auto rings = rings_.hold();
+        room = rings.receive().back_room();
         clears = clears_;
     }
     if (room.second == 0) return;  // full: the thread does not ask for more then
@@ -473,8 +440,8 @@ void NetworkDevice::receive_from_server() {
     }
     bool changed;
     {
-        std::lock_guard lock(mutex_);
-        bool was_empty = receive_.empty();
+        auto rings = rings_.hold();
+        bool was_empty = rings.receive().empty();
         for (const ComPortNotice& notice : notices_) {
             take_notice(notice, line_);
             // What came before the purge's answer was held by the server
@@ -482,16 +449,16 @@ void NetworkDevice::receive_from_server() {
             if (notice.command == com_port::from_server + com_port::purge_data && std::exchange(purge_awaited_, false)) {
                 const char* after = room.first + notice.data_before;
                 kept -= notice.data_before;
-                receive_.clear();
+                rings.receive().clear();
                 ++clears_;
                 clears = clears_;
                 // The ring is empty: the bytes after the answer move to its start.
-                room = receive_.back_room();
+                room = rings.receive().back_room();
                 std::memmove(room.first, after, kept);
             }
         }
         // The ring emptied during the read: the room read into is gone.
-        if (clears == clears_) receive_.commit(kept);
+        if (clears == clears_) rings.receive().commit(kept);
         const OptionState com_port = telnet() ? codec_.local(telnet::com_port) : OptionState::no;
         // The program waits only for a ring that was empty, the line's state
         // and the negotiation.
@@ -508,9 +475,9 @@ void NetworkDevice::transmit_to_server() {
         std::string_view chunk;
         std::uint64_t clears;
         {
-            std::lock_guard lock(mutex_);
+            auto rings = rings_.hold();
             if (started_ && !held()) {
-                chunk = transmit_.front().substr(0, block_size);
+                chunk = rings.transmit().front().substr(0, block_size);
                 if (telnet()) chunk = chunk.substr(0, pace_.allowance(events_.now()));
             }
             clears = clears_;
@@ -523,10 +490,8 @@ void NetworkDevice::transmit_to_server() {
             if (!sent_well(written)) return;
             bool waited_on;
             {
-                std::lock_guard lock(mutex_);
-                waited_on = transmit_.full();
-                if (clears == clears_) transmit_.drop(static_cast<std::size_t>(written));
-                waited_on = waited_on || transmit_.empty();
+                auto rings = rings_.hold();
+                waited_on = rings.sent(clears == clears_ ? static_cast<std::size_t>(written) : 0);
             }
             if (waited_on) events_.notify();
             return;
@@ -534,12 +499,11 @@ void NetworkDevice::transmit_to_server() {
         codec_.encode(chunk, outbox_);
         bool waited_on;
         {
-            std::lock_guard lock(mutex_);
+            auto rings = rings_.hold();
             pace_.spent(chunk.size());
-            waited_on = transmit_.full();
             // Emptied meanwhile, the ring holds none of these bytes any more.
-            if (clears == clears_) transmit_.drop(chunk.size());
-            else outbox_.clear();
+            waited_on = rings.sent(clears == clears_ ? chunk.size() : 0);
+            if (clears != clears_) outbox_.clear();
             in_flight_ = outbox_.size();
         }
         if (waited_on) events_.notify();
@@ -566,18 +530,18 @@ bool NetworkDevice::sent_well(ssize_t count) {
 void NetworkDevice::look_at_socket_queue() {
     if (outbox_sent_ < outbox_.size()) return;
     {
-        std::lock_guard lock(mutex_);
-        if (started_ && !transmit_.empty() && !held()) return;
+        auto rings = rings_.hold();
+        if (started_ && !rings.transmit().empty() && !held()) return;
     }
     int queued = 0;
     if (ioctl(fd_, SIOCOUTQ, &queued) != 0) queued = 0;
     unacknowledged_ = queued > 0;
     bool emptied;
     {
-        std::lock_guard lock(mutex_);
+        auto rings = rings_.hold();
         if (in_flight_ == static_cast<std::size_t>(queued)) return;
         in_flight_ = static_cast<std::size_t>(queued);
-        emptied = in_flight_ == 0 && transmit_.empty();
+        emptied = in_flight_ == 0 && rings.transmit().empty();
     }
     if (emptied) events_.notify();
 }

@@ -12,20 +12,19 @@
 // negotiation and answers) watch the keyboard: F1 and F2 end them.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/com_port_option.h"
+#include "platform/device_rings.h"
 #include "platform/error_code.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
 #include "platform/line_pace.h"
 #include "platform/network_address.h"
 #include "platform/serial_device.h"
-#include "platform/byte_ring.h"
 #include "platform/telnet_codec.h"
 
 class NetworkDevice : public SerialDevice {
@@ -76,7 +75,7 @@ private:
     void stop_thread();
     void wake();
     bool telnet() const { return address_.kind == NetworkKind::rfc2217; }
-    bool held() const;  // with mutex_ held
+    bool held() const;  // with the rings held
 
     // The I/O thread.
     void run();
@@ -107,7 +106,8 @@ private:
     std::vector<ComPortNotice> notices_;
     std::string replies_;
 
-    mutable std::mutex mutex_;  // guards what follows
+    // The opening's waits and the program's questions take the lock from const members.
+    mutable DeviceRings rings_;  // its lock guards what follows
     Phase phase_ = Phase::connecting;
     Millis busy_wait_ = 0;  // how long a raw server has to say it is busy
     ErrorCode failure_ = ErrorCode::device_unavailable;
@@ -119,9 +119,6 @@ private:
     // Counts the times the program emptied the rings, so that the thread
     // drops what it was moving when one was emptied under it.
     std::uint64_t clears_ = 0;
-    ByteRing receive_;
-    ByteRing transmit_;
-    ReceiveErrors errors_;
     std::size_t in_flight_ = 0;  // taken from the ring, not yet acknowledged by the server
     LinePace pace_;              // what the server's line takes (rfc2217:// only)
 };

@@ -54,16 +54,7 @@ TtyDevice::~TtyDevice() { close(); }
 
 void TtyDevice::open(const LineSettings& settings) {
     settings_ = settings;
-    {
-        std::lock_guard lock(mutex_);
-        receive_ = ByteRing{settings.receive_buffer};
-        transmit_ = ByteRing{settings.transmit_buffer};
-        if (!receive_.allocated() || !transmit_.allocated()) {
-            receive_ = ByteRing{};
-            transmit_ = ByteRing{};
-            throw Failure{ErrorCode::out_of_memory};
-        }
-    }
+    if (!rings_.make(settings.receive_buffer, settings.transmit_buffer)) throw Failure{ErrorCode::out_of_memory};
     if (auto failure = acquire()) throw Failure{*failure};
 }
 
@@ -110,23 +101,18 @@ std::optional<ErrorCode> TtyDevice::program_and_start() {
     int queued = 0;
     has_output_queue_ = has_modem_lines_ && ioctl(fd_, TIOCOUTQ, &queued) == 0;
     {
-        std::lock_guard lock(mutex_);
+        auto rings = rings_.hold();
         // A pseudo-terminal's line has neither a speed nor a handshake to
         // wait for: through rings the size of a UART's the bytes would go a
         // few hundred at a time, each hand-over (and each wake-up of the
         // program) costing more than its bytes. Its flow control keeps what a
         // full ring cannot take, so a larger one loses nothing either.
-        for (ByteRing* ring : {&receive_, &transmit_}) {
-            if (has_modem_lines_ || ring->capacity() >= pty_ring) continue;
-            ByteRing larger{pty_ring};
-            if (larger.allocated()) *ring = std::move(larger);
-        }
-        lines_ = has_modem_lines_ ? lines_from(bits) : ModemLines{};
-        errors_ = {};
+        if (!has_modem_lines_) rings.enlarge(pty_ring);
+        rings.lines() = has_modem_lines_ ? lines_from(bits) : ModemLines{};
+        rings.errors() = {};
         driver_queue_ = 0;
-        receive_.clear();
-        transmit_.clear();
-        note_pending();
+        rings.set_beyond(0);
+        rings.clear();
     }
     decoder_ = {};
     hung_up_ = false;
@@ -166,10 +152,7 @@ void TtyDevice::close() {
         release();
     }
     original_.reset();
-    std::lock_guard lock(mutex_);
-    receive_ = ByteRing{};
-    transmit_ = ByteRing{};
-    note_pending();
+    rings_.free();
 }
 
 void TtyDevice::suspend() {
@@ -178,20 +161,12 @@ void TtyDevice::suspend() {
     set_line_bits(fd_, TIOCMBIC, TIOCM_RTS);
     // HUPCL is off: DTR and the programmed line outlive the descriptor.
     release();
-    std::lock_guard lock(mutex_);
-    receive_ = ByteRing{};
-    transmit_ = ByteRing{};
-    note_pending();
+    rings_.free();
 }
 
 bool TtyDevice::resume() {
     if (fd_ >= 0 || !original_) return false;
-    {
-        std::lock_guard lock(mutex_);
-        receive_ = ByteRing{settings_.receive_buffer};
-        transmit_ = ByteRing{settings_.transmit_buffer};
-        if (!receive_.allocated() || !transmit_.allocated()) return false;
-    }
+    if (!rings_.make(settings_.receive_buffer, settings_.transmit_buffer)) return false;
     if (acquire()) return false;
     if (program_and_start()) {
         close();
@@ -220,23 +195,9 @@ void TtyDevice::wake() {
     if (::write(wake_fd_, &one, sizeof one) < 0) return;  // the counter is already set
 }
 
-std::size_t TtyDevice::read(char* out, std::size_t max) {
-    bool was_full;
-    std::size_t count;
-    {
-        std::lock_guard lock(mutex_);
-        was_full = receive_.full();
-        count = receive_.pop(out, max);
-    }
-    // A full ring stopped the thread from reading the device: room again.
-    if (was_full && count > 0) wake();
-    return count;
-}
+std::size_t TtyDevice::read(char* out, std::size_t max) { return rings_.read(out, max); }
 
-std::size_t TtyDevice::received() const {
-    std::lock_guard lock(mutex_);
-    return receive_.size();
-}
+std::size_t TtyDevice::received() const { return rings_.received(); }
 
 ReceiveErrors TtyDevice::take_errors() {
     // The driver's count of lost bytes is looked at when the program reads,
@@ -247,53 +208,36 @@ ReceiveErrors TtyDevice::take_errors() {
         auto now_lost = static_cast<unsigned long>(counts.overrun + counts.buf_overrun);
         lost = std::exchange(lost_by_driver_, now_lost) != now_lost;
     }
-    std::lock_guard lock(mutex_);
-    ReceiveErrors errors = std::exchange(errors_, {});
+    ReceiveErrors errors = rings_.take_errors();
     errors.overflow = errors.overflow || lost;
     if (hung_up_) errors.line_error = true;
     return errors;
 }
 
-std::size_t TtyDevice::write(std::string_view bytes) {
-    bool was_empty;
-    std::size_t count;
-    {
-        std::lock_guard lock(mutex_);
-        was_empty = transmit_.empty();
-        count = transmit_.push(bytes);
-        note_pending();
-    }
-    if (was_empty && count > 0) wake();
-    return count;
-}
+std::size_t TtyDevice::write(std::string_view bytes) { return rings_.write(bytes); }
 
-std::size_t TtyDevice::transmit_room() const {
-    std::lock_guard lock(mutex_);
-    return transmit_.room();
-}
+std::size_t TtyDevice::transmit_room() const { return rings_.transmit_room(); }
 
-// Asked once a line written: read without the lock.
-std::size_t TtyDevice::transmit_pending() const { return pending_.load(std::memory_order_acquire); }
-
-void TtyDevice::note_pending() { pending_.store(transmit_.size() + driver_queue_, std::memory_order_release); }
+// The driver's output queue counts as beyond the ring.
+std::size_t TtyDevice::transmit_pending() const { return rings_.pending(); }
 
 ModemLines TtyDevice::modem_lines() const {
     // A null-modem cable's lines are on until the device goes away.
     if (!has_modem_lines_) return hung_up_ ? ModemLines{false, false, false} : ModemLines{};
-    std::lock_guard lock(mutex_);
+    auto rings = rings_.hold();
     // While the thread does not watch them, the lines are read when asked.
     int bits = 0;
-    if (!thread_watches_ && !hung_up_ && ioctl(fd_, TIOCMGET, &bits) == 0) lines_ = lines_from(bits);
-    return lines_;
+    if (!thread_watches_ && !hung_up_ && ioctl(fd_, TIOCMGET, &bits) == 0) rings.lines() = lines_from(bits);
+    return rings.lines();
 }
 
 void TtyDevice::watch_lines(bool on) {
     if (watched_.exchange(on) != on && thread_.joinable()) wake();
 }
 
-bool TtyDevice::held() const {
-    return (settings_.cts_timeout != 0 && !lines_.cts) || (settings_.dsr_timeout != 0 && !lines_.dsr) ||
-           (settings_.dcd_timeout != 0 && !lines_.dcd);
+bool TtyDevice::held(const ModemLines& lines) const {
+    return (settings_.cts_timeout != 0 && !lines.cts) || (settings_.dsr_timeout != 0 && !lines.dsr) ||
+           (settings_.dcd_timeout != 0 && !lines.dcd);
 }
 
 // On a real port the driver is given only about 100 ms of data at a time, so
@@ -320,16 +264,16 @@ void TtyDevice::run() {
         bool watching;
         bool gathering;
         {
-            std::lock_guard lock(mutex_);
-            if (!receive_.full()) wanted |= POLLIN;
-            sending = !transmit_.empty() && !held() && driver_allowance() > 0;
+            auto rings = rings_.hold();
+            if (!rings.receive().full()) wanted |= POLLIN;
+            sending = !rings.transmit().empty() && !held(rings.lines()) && driver_allowance() > 0;
             if (sending) wanted |= POLLOUT;
-            watching = has_modem_lines_ && !hung_up_ && (!transmit_.empty() || driver_queue_ > 0 || watched_);
+            watching = has_modem_lines_ && !hung_up_ && (!rings.transmit().empty() || driver_queue_ > 0 || watched_);
             thread_watches_ = watching;
             // A pseudo-terminal has no line to keep busy, and a write costs the
             // same whatever its size: a short wait gathers the lines written
             // meanwhile into one write instead of a write each.
-            gathering = !has_modem_lines_ && sending && transmit_.size() < gather_size;
+            gathering = !has_modem_lines_ && sending && rings.transmit().size() < gather_size;
         }
         if (gathering) wanted &= ~POLLOUT;
         const bool reading = read_again && (wanted & POLLIN);
@@ -359,11 +303,7 @@ void TtyDevice::run() {
 // Whether the read filled all the room it was given: more may wait behind.
 bool TtyDevice::receive_from_line() {
     if (!has_modem_lines_) return receive_in_place();
-    std::size_t room;
-    {
-        std::lock_guard lock(mutex_);
-        room = receive_.room();
-    }
+    const std::size_t room = rings_.hold().receive().room();
     // Never more than the ring can take: what stays in the driver is not lost.
     char raw[block_size];
     const std::size_t asked = std::min(room, block_size);
@@ -382,9 +322,9 @@ bool TtyDevice::receive_from_line() {
         line_error = true;
     }
     {
-        std::lock_guard lock(mutex_);
-        receive_.push(bytes);
-        errors_.line_error = errors_.line_error || line_error;
+        auto rings = rings_.hold();
+        rings.receive().push(bytes);
+        rings.errors().line_error = rings.errors().line_error || line_error;
     }
     events_.notify();
     return static_cast<std::size_t>(count) == asked;
@@ -394,22 +334,11 @@ bool TtyDevice::receive_from_line() {
 // into the ring. Only this thread adds to it, and the program only takes from
 // its front: the room behind stays free while the read fills it.
 bool TtyDevice::receive_in_place() {
-    std::pair<char*, std::size_t> room;
-    {
-        std::lock_guard lock(mutex_);
-        room = receive_.back_room();
-    }
+    const std::pair<char*, std::size_t> room = rings_.hold().receive().back_room();
     if (room.second == 0) return false;  // full: the program's read wakes the thread
     ssize_t count = ::read(fd_, room.first, room.second);
     if (!read_went_well(count)) return false;
-    bool was_empty;
-    {
-        std::lock_guard lock(mutex_);
-        was_empty = receive_.empty();
-        receive_.commit(static_cast<std::size_t>(count));
-    }
-    // The program waits only for a ring that was empty.
-    if (was_empty) events_.notify();
+    rings_.commit_received(static_cast<std::size_t>(count));
     return static_cast<std::size_t>(count) == room.second;
 }
 
@@ -425,9 +354,8 @@ bool TtyDevice::read_went_well(ssize_t count) {
 bool TtyDevice::transmit_to_line() {
     std::string_view chunk;
     {
-        std::lock_guard lock(mutex_);
-        chunk = transmit_.front();
-        chunk = chunk.substr(0, driver_allowance());
+        auto rings = rings_.hold();
+        chunk = rings.transmit().front().substr(0, driver_allowance());
     }
     if (chunk.empty()) return true;
     // Only this thread takes from the ring, and the program only adds behind
@@ -440,17 +368,11 @@ bool TtyDevice::transmit_to_line() {
     }
     bool waited_on;
     {
-        std::lock_guard lock(mutex_);
-        // A writer waits only for room in a full ring or for an empty one. It
-        // is woken once a quarter of the ring is free, not for every write
-        // that frees a little: it then hands over a quarter at once.
-        const std::size_t quarter = std::max<std::size_t>(1, transmit_.capacity() / 4);
-        const bool was_short = transmit_.room() < quarter;
-        transmit_.drop(static_cast<std::size_t>(written));
-        waited_on = (was_short && transmit_.room() >= quarter) || transmit_.empty();
+        auto rings = rings_.hold();
+        waited_on = rings.sent(static_cast<std::size_t>(written));
         // What the driver now holds, until the next look at its queue.
         if (has_output_queue_) driver_queue_ += static_cast<std::size_t>(written);
-        note_pending();
+        rings.set_beyond(driver_queue_);
     }
     if (waited_on) events_.notify();
     return static_cast<std::size_t>(written) == chunk.size();
@@ -463,9 +385,9 @@ void TtyDevice::look_at_lines() {
     // Only this thread changes driver_queue_: it may look at it unlocked.
     if (has_output_queue_ && driver_queue_ > 0 && ioctl(fd_, TIOCOUTQ, &queued) == 0 &&
         driver_queue_ != static_cast<std::size_t>(queued)) {
-        std::lock_guard lock(mutex_);
+        auto rings = rings_.hold();
         driver_queue_ = static_cast<std::size_t>(queued);
-        note_pending();
+        rings.set_beyond(driver_queue_);
         changed = true;
     }
     int bits = 0;
@@ -473,19 +395,10 @@ void TtyDevice::look_at_lines() {
         if (errno == EIO) hang_up();
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        changed = changed || lines_ != lines_from(bits);
-        lines_ = lines_from(bits);
-    }
-    if (changed) events_.notify();
+    rings_.note_lines(lines_from(bits), changed);
 }
 
 void TtyDevice::hang_up() {
     hung_up_ = true;
-    {
-        std::lock_guard lock(mutex_);
-        lines_ = {false, false, false};
-    }
-    events_.notify();
+    rings_.note_lines({false, false, false}, true);
 }

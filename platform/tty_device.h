@@ -5,14 +5,13 @@
 // on them and notifies Events of every change. The program's side only takes
 // from and adds to the rings.
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
 #include <thread>
 
-#include "platform/byte_ring.h"
+#include "platform/device_rings.h"
 #include "platform/error_code.h"
 #include "platform/events.h"
 #include "platform/parmrk_decoder.h"
@@ -20,7 +19,10 @@
 
 class TtyDevice : public SerialDevice {
 public:
-    TtyDevice(std::string path, Events& events) : path_(std::move(path)), events_(events) {}
+    TtyDevice(std::string path, Events& events)
+        : path_(std::move(path)),
+          events_(events),
+          rings_(events, [this] { wake(); }, DeviceRings::WriterWake::quarter_free) {}
     ~TtyDevice() override;
     TtyDevice(const TtyDevice&) = delete;
     TtyDevice& operator=(const TtyDevice&) = delete;
@@ -59,9 +61,8 @@ private:
     bool transmit_to_line();
     void look_at_lines();
     void hang_up();
-    bool held() const;                    // with mutex_ held
-    void note_pending();                  // with mutex_ held, after the ring or the driver's queue changed
-    std::size_t driver_allowance() const;  // with mutex_ held
+    bool held(const ModemLines& lines) const;
+    std::size_t driver_allowance() const;  // with the rings held
 
     const std::string path_;
     Events& events_;
@@ -78,13 +79,9 @@ private:
     std::atomic<bool> stopping_ = false;
     std::atomic<bool> hung_up_ = false;
     std::atomic<bool> watched_ = false;  // the program waits on the modem lines
-    std::atomic<std::size_t> pending_ = 0;  // transmit_ and driver_queue_ together
 
-    mutable std::mutex mutex_;  // guards what follows
-    ByteRing receive_;
-    ByteRing transmit_;
-    ReceiveErrors errors_;
-    mutable ModemLines lines_;
+    // modem_lines() records the lines it reads when the thread does not watch them.
+    mutable DeviceRings rings_;  // its lock guards what follows
     std::size_t driver_queue_ = 0;
     bool thread_watches_ = false;  // the thread looks at the lines on its own
 };
