@@ -11,6 +11,7 @@ std::optional<std::string> journal_path_from_environment();
 
 // Appends the line with one write on a descriptor opened with O_APPEND, so
 // that two programs sharing the journal never mix their lines. A journal that
-// this call creates gets the header first, in the same write. False when the
-// line could not be written whole (no such directory, no room, no right).
+// is empty (this call or another program has just created it) gets the header
+// first, in the same write. False when the line could not be written whole
+// (no such directory, no room, no right).
 bool append_journal_line(const std::string& path, std::string_view header, std::string_view line);

@@ -17,23 +17,19 @@ HANDLE open_journal(const std::string& path, DWORD disposition) {
 }  // namespace
 
 bool append_journal_line(const std::string& path, std::string_view header, std::string_view line) {
-    std::string text;
-    HANDLE file = open_journal(path, OPEN_EXISTING);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        // Exclusive creation: of two programs starting a journal at once, only
-        // the one that made the file writes the header.
-        file = open_journal(path, CREATE_NEW);
-        if (file != INVALID_HANDLE_VALUE)
-            text = header;
-        else if (GetLastError() == ERROR_FILE_EXISTS)
-            file = open_journal(path, OPEN_EXISTING);
-    }
+    HANDLE file = open_journal(path, OPEN_ALWAYS);
     if (file == INVALID_HANDLE_VALUE) return false;
-    text += line;
-    // Wine's appends are a seek and a write that another program can come
-    // between: the lock, held for the one write, keeps the lines whole there too.
+    // Whoever writes first into an empty journal writes the header, under the
+    // lock held for the one write: of two programs starting a journal at once,
+    // the one that created the file may not be the first to write in it.
+    // Wine's appends are also a seek and a write that another program can come
+    // between: the lock keeps the lines whole there too.
     OVERLAPPED whole_file{};
     const BOOL locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file);
+    LARGE_INTEGER size{};
+    std::string text;
+    if (GetFileSizeEx(file, &size) && size.QuadPart == 0) text = header;
+    text += line;
     DWORD written = 0;
     const BOOL wrote = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     if (locked) UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole_file);

@@ -45,6 +45,14 @@ TEST_F(JournalFile, AnExistingJournalIsAppendedToAndNeverGetsAHeader) {
     EXPECT_EQ(dir.read("navette.log"), "older\n3\tz\n");
 }
 
+// Of two programs starting a journal at once, the one that created the file
+// may not be the first to write in it: the first line must still follow the header.
+TEST_F(JournalFile, AJournalJustCreatedByAnotherProgramGetsItsHeaderFirst) {
+    dir.write("navette.log", "");
+    EXPECT_TRUE(append_journal_line(path, header, "4\tw\n"));
+    EXPECT_EQ(dir.read("navette.log"), "a\tb\n4\tw\n");
+}
+
 // Two programs sharing one journal, as COM1 and COM2 in two windows: every
 // line arrives whole, none is lost, and the header is there once, first.
 TEST_F(JournalFile, TwoWritersAtOnceNeverMixTheirLines) {
