@@ -357,7 +357,7 @@ class Navette:
             "set-option -wg remain-on-exit-format ''\n"
             "set-option -g escape-time 0\n")
         # COM1 and COM2 name paths that do not exist unless the test names its
-        # own: left unset, they would be the machine's /dev/ttyS0 and ttyS1.
+        # own: left unset, they would be the machine's own default ports.
         child_env = {"TERM": terminal_type(), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
                      "NAVETTE_COM1": str(self.control / "no-com1"),
                      "NAVETTE_COM2": str(self.control / "no-com2"), **(env or {})}

@@ -39,7 +39,7 @@ class TransferJournal : public CncTest {
 protected:
     TransferJournal() {
         t.state.journal.path = (dir.path() / "navette.log").string();
-        t.state.journal.ports = {"/dev/ttyUSB0", "rfc2217://127.0.0.1:7000"};
+        t.state.journal.ports = {"/tmp/usb-adapter", "rfc2217://127.0.0.1:7000"};
     }
 
     // The operation of the menu row, run as the menu runs it.
@@ -98,7 +98,7 @@ TEST_F(TransferJournal, ACncReceptionIsRecordedWithEveryField) {
     EXPECT_EQ(line.duration, "0.016");
     EXPECT_EQ(line.label, "RECEPTION DEPUIS LE DCN");
     EXPECT_EQ(line.port, "COM1");
-    EXPECT_EQ(line.device, "/dev/ttyUSB0");
+    EXPECT_EQ(line.device, "/tmp/usb-adapter");
     EXPECT_EQ(line.settings, cnc_settings);
     EXPECT_EQ(line.typed, "PROG");
     EXPECT_EQ(line.resolved, absolute("PROG"));
