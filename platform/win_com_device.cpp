@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "platform/comm_line.h"
+#include "platform/device_rings.h"
 #include "platform/error_code.h"
-#include "platform/byte_ring.h"
 #include "platform/win_com_ports.h"
 #include "platform/win_text.h"
 
@@ -38,7 +37,8 @@ static_assert(comm::privilege_not_held == ERROR_PRIVILEGE_NOT_HELD && comm::not_
 
 class ComDevice : public SerialDevice {
 public:
-    ComDevice(std::string path, Events& events) : path_(std::move(path)), events_(events) {}
+    ComDevice(std::string path, Events& events)
+        : path_(std::move(path)), events_(events), rings_(events, [this] { SetEvent(wake_); }) {}
     ~ComDevice() override { close(); }
     ComDevice(const ComDevice&) = delete;
     ComDevice& operator=(const ComDevice&) = delete;
@@ -62,8 +62,6 @@ public:
     bool hung_up() const override { return hung_up_; }
 
 private:
-    bool make_rings();
-    void free_rings();
     std::optional<ErrorCode> acquire();
     std::optional<ErrorCode> program_and_start();
     void stop_thread();
@@ -78,8 +76,8 @@ private:
     void finish_write(OVERLAPPED& overlapped);
     void watch_lines();
     void hang_up();
-    bool held() const;                    // with mutex_ held
-    std::size_t driver_allowance() const;  // with mutex_ held
+    bool held(const ModemLines& lines) const;
+    std::size_t driver_allowance() const;  // with the rings held
 
     const std::string path_;
     Events& events_;
@@ -93,38 +91,18 @@ private:
     std::atomic<bool> hung_up_ = false;
     std::atomic<bool> watched_ = false;
 
-    mutable std::mutex mutex_;  // guards what follows
-    ByteRing receive_;
-    ByteRing transmit_;
-    ReceiveErrors errors_;
-    ModemLines lines_;
+    mutable DeviceRings rings_;  // its lock guards what follows; transmit_pending() takes it
     std::size_t in_flight_ = 0;     // bytes handed to a write not yet complete
     std::size_t driver_queue_ = 0;  // what the driver says it still holds
 };
 
 void ComDevice::open(const LineSettings& settings) {
     settings_ = settings;
-    if (!make_rings()) throw Failure{ErrorCode::out_of_memory};
+    if (!rings_.make(settings.receive_buffer, settings.transmit_buffer)) throw Failure{ErrorCode::out_of_memory};
     if (auto failure = acquire()) {
-        free_rings();
+        rings_.free();
         throw Failure{*failure};
     }
-}
-
-bool ComDevice::make_rings() {
-    std::lock_guard lock(mutex_);
-    receive_ = ByteRing{settings_.receive_buffer};
-    transmit_ = ByteRing{settings_.transmit_buffer};
-    if (receive_.allocated() && transmit_.allocated()) return true;
-    receive_ = ByteRing{};
-    transmit_ = ByteRing{};
-    return false;
-}
-
-void ComDevice::free_rings() {
-    std::lock_guard lock(mutex_);
-    receive_ = ByteRing{};
-    transmit_ = ByteRing{};
 }
 
 std::optional<ErrorCode> ComDevice::acquire() {
@@ -186,13 +164,12 @@ std::optional<ErrorCode> ComDevice::program_and_start() {
     DWORD status = 0;
     has_modem_lines_ = GetCommModemStatus(handle_, &status) != 0;
     {
-        std::lock_guard lock(mutex_);
-        lines_ = has_modem_lines_ ? modem_lines_from(status) : ModemLines{};
-        errors_ = {};
+        auto rings = rings_.hold();
+        rings.lines() = has_modem_lines_ ? modem_lines_from(status) : ModemLines{};
+        rings.errors() = {};
         in_flight_ = 0;
         driver_queue_ = 0;
-        receive_.clear();
-        transmit_.clear();
+        rings.clear();
     }
     DWORD flags = 0;
     ClearCommError(handle_, &flags, nullptr);
@@ -215,7 +192,7 @@ void ComDevice::close() {
         release();
     }
     original_.reset();
-    free_rings();
+    rings_.free();
 }
 
 void ComDevice::suspend() {
@@ -223,12 +200,12 @@ void ComDevice::suspend() {
     stop_thread();
     line_bit(CLRRTS);
     release();
-    free_rings();
+    rings_.free();
 }
 
 bool ComDevice::resume() {
     if (handle_ != INVALID_HANDLE_VALUE || !original_) return false;
-    if (!make_rings()) return false;
+    if (!rings_.make(settings_.receive_buffer, settings_.transmit_buffer)) return false;
     if (acquire()) return false;
     if (program_and_start()) {
         close();
@@ -252,67 +229,38 @@ void ComDevice::release() {
     handle_ = INVALID_HANDLE_VALUE;
 }
 
-std::size_t ComDevice::read(char* out, std::size_t max) {
-    bool was_full;
-    std::size_t count;
-    {
-        std::lock_guard lock(mutex_);
-        was_full = receive_.full();
-        count = receive_.pop(out, max);
-    }
-    // A full ring stopped the thread from reading the port: room again.
-    if (was_full && count > 0) SetEvent(wake_);
-    return count;
-}
+std::size_t ComDevice::read(char* out, std::size_t max) { return rings_.read(out, max); }
 
-std::size_t ComDevice::received() const {
-    std::lock_guard lock(mutex_);
-    return receive_.size();
-}
+std::size_t ComDevice::received() const { return rings_.received(); }
 
 ReceiveErrors ComDevice::take_errors() {
-    std::lock_guard lock(mutex_);
-    ReceiveErrors errors = std::exchange(errors_, {});
+    ReceiveErrors errors = rings_.take_errors();
     if (hung_up_) errors.line_error = true;
     return errors;
 }
 
-std::size_t ComDevice::write(std::string_view bytes) {
-    bool was_empty;
-    std::size_t count;
-    {
-        std::lock_guard lock(mutex_);
-        was_empty = transmit_.empty();
-        count = transmit_.push(bytes);
-    }
-    if (was_empty && count > 0) SetEvent(wake_);
-    return count;
-}
+std::size_t ComDevice::write(std::string_view bytes) { return rings_.write(bytes); }
 
-std::size_t ComDevice::transmit_room() const {
-    std::lock_guard lock(mutex_);
-    return transmit_.room();
-}
+std::size_t ComDevice::transmit_room() const { return rings_.transmit_room(); }
 
 std::size_t ComDevice::transmit_pending() const {
-    std::lock_guard lock(mutex_);
+    auto rings = rings_.hold();
     // The driver's count takes in the write in flight when it knows of it.
-    return transmit_.size() + std::max(in_flight_, driver_queue_);
+    return rings.transmit().size() + std::max(in_flight_, driver_queue_);
 }
 
 ModemLines ComDevice::modem_lines() const {
     if (!has_modem_lines_) return hung_up_ ? ModemLines{false, false, false} : ModemLines{};
-    std::lock_guard lock(mutex_);
-    return lines_;
+    return rings_.lines();
 }
 
 void ComDevice::watch_lines(bool on) {
     if (watched_.exchange(on) != on && thread_.joinable()) SetEvent(wake_);
 }
 
-bool ComDevice::held() const {
-    return (settings_.cts_timeout != 0 && !lines_.cts) || (settings_.dsr_timeout != 0 && !lines_.dsr) ||
-           (settings_.dcd_timeout != 0 && !lines_.dcd);
+bool ComDevice::held(const ModemLines& lines) const {
+    return (settings_.cts_timeout != 0 && !lines.cts) || (settings_.dsr_timeout != 0 && !lines.dsr) ||
+           (settings_.dcd_timeout != 0 && !lines.dcd);
 }
 
 // On a real port the driver is given only about 100 ms of data at a time, so
@@ -342,8 +290,8 @@ void ComDevice::run() {
         // bytes wait to go: an idle port costs nothing.
         bool timed;
         {
-            std::lock_guard lock(mutex_);
-            timed = (has_modem_lines_ && (watched_ || !transmit_.empty())) || driver_queue_ > 0;
+            auto rings = rings_.hold();
+            timed = (has_modem_lines_ && (watched_ || !rings.transmit().empty())) || driver_queue_ > 0;
         }
         WaitForMultipleObjects(count, handles, FALSE, timed && !hung_up_ ? watch_interval_ms : INFINITE);
         if (stopping_) break;
@@ -367,11 +315,7 @@ void ComDevice::run() {
 
 // Never more than the ring can take: what stays in the driver is not lost.
 void ComDevice::start_read(OVERLAPPED& overlapped, char* block, bool& reading) {
-    std::size_t room;
-    {
-        std::lock_guard lock(mutex_);
-        room = std::min(receive_.room(), block_size);
-    }
+    const std::size_t room = std::min(rings_.hold().receive().room(), block_size);
     if (room == 0) return;
     ResetEvent(overlapped.hEvent);
     if (ReadFile(handle_, block, static_cast<DWORD>(room), nullptr, &overlapped) || GetLastError() == ERROR_IO_PENDING)
@@ -383,11 +327,11 @@ void ComDevice::start_read(OVERLAPPED& overlapped, char* block, bool& reading) {
 void ComDevice::start_write(OVERLAPPED& overlapped, bool& writing) {
     std::string_view chunk;
     {
-        std::lock_guard lock(mutex_);
-        if (transmit_.empty() || held()) return;
+        auto rings = rings_.hold();
+        if (rings.transmit().empty() || held(rings.lines())) return;
         // Only this thread takes from the ring, and the program only adds
         // behind what it holds: the front stays as it is while it is written.
-        chunk = transmit_.front().substr(0, driver_allowance());
+        chunk = rings.transmit().front().substr(0, driver_allowance());
         in_flight_ = chunk.size();
     }
     if (chunk.empty()) return;
@@ -406,14 +350,7 @@ void ComDevice::finish_read(OVERLAPPED& overlapped, const char* block) {
         return;
     }
     if (count == 0) return;
-    bool was_empty;
-    {
-        std::lock_guard lock(mutex_);
-        was_empty = receive_.empty();
-        receive_.push(std::string_view(block, count));
-    }
-    // The program waits only for a ring that was empty.
-    if (was_empty) events_.notify();
+    rings_.push_received(std::string_view(block, count));
 }
 
 void ComDevice::finish_write(OVERLAPPED& overlapped) {
@@ -424,12 +361,9 @@ void ComDevice::finish_write(OVERLAPPED& overlapped) {
     }
     bool waited_on;
     {
-        std::lock_guard lock(mutex_);
-        // A writer waits only for room in a full ring or for an empty one.
-        waited_on = transmit_.full();
-        transmit_.drop(written);
+        auto rings = rings_.hold();
+        waited_on = rings.sent(written);
         in_flight_ = 0;
-        waited_on = waited_on || transmit_.empty();
     }
     if (waited_on) events_.notify();
 }
@@ -441,14 +375,14 @@ void ComDevice::watch_lines() {
     bool changed = false;
     if (ClearCommError(handle_, &flags, &status)) {
         const ReceiveErrors found = receive_errors_from(flags, settings_);
-        std::lock_guard lock(mutex_);
+        auto rings = rings_.hold();
         if (driver_queue_ != status.cbOutQue) {
             driver_queue_ = status.cbOutQue;
             changed = true;
         }
         if (found.line_error || found.overflow) {
-            errors_.line_error = errors_.line_error || found.line_error;
-            errors_.overflow = errors_.overflow || found.overflow;
+            rings.errors().line_error = rings.errors().line_error || found.line_error;
+            rings.errors().overflow = rings.errors().overflow || found.overflow;
             changed = true;
         }
     }
@@ -458,20 +392,15 @@ void ComDevice::watch_lines() {
             hang_up();
             return;
         }
-        std::lock_guard lock(mutex_);
-        changed = changed || lines_ != modem_lines_from(bits);
-        lines_ = modem_lines_from(bits);
+        rings_.note_lines(modem_lines_from(bits), changed);
+        return;
     }
     if (changed) events_.notify();
 }
 
 void ComDevice::hang_up() {
     hung_up_ = true;
-    {
-        std::lock_guard lock(mutex_);
-        lines_ = {false, false, false};
-    }
-    events_.notify();
+    rings_.note_lines({false, false, false}, true);
 }
 
 }  // namespace
