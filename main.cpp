@@ -69,7 +69,7 @@ int run_navette() {
     Keyboard keyboard;
     ConsoleBackend terminal{screen};  // the console's modes now, restored on every way out
     ConsoleEvents events{keyboard, terminal};
-    ComPorts ports{events};
+    ComPorts ports{events, keyboard};
 #else
     SignalWatch signals;  // before the terminal, so that ncurses leaves the signals to us
     TextScreen screen;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <netdb.h>
+
+#include "platform/socket.h"
+#include "platform/system_netdb.h"
 
 namespace {
 
@@ -44,15 +47,18 @@ std::optional<NetworkAddress> network_address(std::string_view name) {
     return address;
 }
 
-ErrorCode resolver_failure(int status, int error_number) {
+ErrorCode resolver_failure(int status, [[maybe_unused]] int error_number) {
     switch (status) {
     case EAI_MEMORY: return ErrorCode::out_of_memory;
+#ifdef EAI_SYSTEM  // Windows has no such status
     case EAI_SYSTEM: return error_code_for_errno(error_number);
+#endif
     default: return ErrorCode::device_unavailable;  // unknown, no address, no answer from the name service
     }
 }
 
 std::vector<Endpoint> SystemResolver::resolve(const NetworkAddress& address) {
+    if (!sockets_ready()) throw Failure{ErrorCode::device_unavailable};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -2,10 +2,10 @@
 // Network serial ports: the names that stand for them ("rfc2217://HOST:PORT",
 // "tcp://HOST:PORT"; HOST a name, an IPv4 address or a bracketed IPv6 one) and
 // the look-up of their host.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/socket.h>
 #include <vector>
 
 #include "platform/error_code.h"
@@ -27,9 +27,10 @@ struct NetworkAddress {
 // with port 0.
 std::optional<NetworkAddress> network_address(std::string_view name);
 
+// A socket address of the system's (a sockaddr_in or sockaddr_in6).
 struct Endpoint {
-    sockaddr_storage address{};
-    socklen_t length = 0;
+    alignas(8) unsigned char address[128]{};
+    std::size_t length = 0;
 };
 
 // Looks a host up. Throws Failure: device_unavailable (68) when the name is

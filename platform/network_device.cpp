@@ -3,17 +3,8 @@
 #include "platform/retry_timer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/sockios.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -41,29 +32,6 @@ constexpr std::size_t block_size = 16384;
 // through a ring the size of a UART's they would go a few hundred at a time,
 // each hand-over costing more than its bytes.
 constexpr std::size_t network_transmit_ring = 65536;
-// A connection that has not been acknowledged for this long, or that stays
-// silent to the system's keep-alive probes, is lost. A server whose window is
-// closed still acknowledges the probes, however long its line keeps it full.
-constexpr unsigned user_timeout_ms = 30000;
-constexpr int keepalive_idle_s = 10;
-constexpr int keepalive_interval_s = 5;
-constexpr int keepalive_probes = 3;
-
-ErrorCode connect_failure(int error) {
-    switch (error) {
-    case ECONNREFUSED:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case ETIMEDOUT:
-    case EADDRNOTAVAIL:
-    case EAFNOSUPPORT:
-    case ECONNRESET: return ErrorCode::device_unavailable;
-    default: return error_code_for_errno(error);
-    }
-}
-
-void set_option(int fd, int level, int name, int value) { setsockopt(fd, level, name, &value, sizeof value); }
-
 }  // namespace
 
 NetworkDevice::NetworkDevice(NetworkAddress address, Events& events, Keyboard& keyboard, HostResolver& resolver)
@@ -94,8 +62,7 @@ void NetworkDevice::open(const LineSettings& settings) {
     if (telnet()) outbox_ = codec_.opening();
     hung_up_ = false;
     stopping_ = false;
-    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_fd_ < 0) fail_open(error_code_for_errno(errno));
+    if (auto failure = wake_.open()) fail_open(*failure);
     thread_ = std::thread(&NetworkDevice::run, this);
 
     // The thread gives up on a host that does not answer; the wait here only
@@ -184,7 +151,7 @@ void NetworkDevice::start() {
 
 void NetworkDevice::close() {
     stop_thread();
-    if (fd_ >= 0) {
+    if (socket_ != no_socket) {
         // What was asked last goes, and the server drops DTR and RTS on its
         // line unless it is used as left. Whatever the connection cannot
         // take at once is left: closing never waits.
@@ -197,16 +164,15 @@ void NetworkDevice::close() {
             outbox_.erase(0, outbox_sent_);
             outbox_ += asked;
             if (!settings_.line_as_left) outbox_ += com_port_closing();
-            [[maybe_unused]] auto sent = ::send(fd_, outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            send_bytes(socket_, outbox_.data(), outbox_.size());
         }
         // Unread bytes would make the system reset the connection and drop
         // what is still on its way to the server.
         char scrap[4096];
-        while (::recv(fd_, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+        while (recv_bytes(socket_, scrap, sizeof scrap) > 0) {
         }
-        ::shutdown(fd_, SHUT_WR);
-        ::close(fd_);
-        fd_ = -1;
+        close_socket(socket_);
+        socket_ = no_socket;
     }
     rings_.free();
     auto rings = rings_.hold();
@@ -240,14 +206,10 @@ void NetworkDevice::stop_thread() {
         wake();
         thread_.join();
     }
-    if (wake_fd_ >= 0) ::close(wake_fd_);
-    wake_fd_ = -1;
+    wake_.close();
 }
 
-void NetworkDevice::wake() {
-    std::uint64_t one = 1;
-    if (wake_fd_ < 0 || ::write(wake_fd_, &one, sizeof one) < 0) return;  // the counter is already set
-}
+void NetworkDevice::wake() { wake_.set(); }
 
 std::size_t NetworkDevice::read(char* out, std::size_t max) { return rings_.read(out, max); }
 
@@ -309,20 +271,17 @@ void NetworkDevice::run() {
         events_.notify();
         return;
     }
-    set_socket_options();
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    const Millis round_trip = getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
-                                  ? static_cast<Millis>(info.tcpi_rtt / 1000)
-                                  : longest_busy_wait;
+    tune_socket(socket_);
+    const Millis trip = round_trip(socket_).value_or(longest_busy_wait);
     {
         auto rings = rings_.hold();
         phase_ = Phase::connected;
-        busy_wait_ = std::clamp(busy_round_trips * round_trip, shortest_busy_wait, longest_busy_wait);
+        busy_wait_ = std::clamp(busy_round_trips * trip, shortest_busy_wait, longest_busy_wait);
     }
     events_.notify();
     while (!stopping_) {
-        short wanted = 0;
+        bool read = false;
+        bool write = false;
         int pace_wait = -1;
         {
             auto rings = rings_.hold();
@@ -330,7 +289,7 @@ void NetworkDevice::run() {
                 outbox_ += control_;
                 control_.clear();
             }
-            if (!rings.receive().full()) wanted |= POLLIN;
+            read = !rings.receive().full();
             bool data = started_ && !rings.transmit().empty() && !held();
             // The server's line has taken all it was given for now: the
             // thread comes back when it has room for a byte.
@@ -338,21 +297,16 @@ void NetworkDevice::run() {
                 data = false;
                 pace_wait = pace_.wait_ms();
             }
-            if (outbox_sent_ < outbox_.size() || data) wanted |= POLLOUT;
+            write = outbox_sent_ < outbox_.size() || data;
         }
-        const bool watching_queue = unacknowledged_ && !(wanted & POLLOUT);
+        const bool watching_queue = unacknowledged_ && !write;
         const int timeout = hung_up_ ? -1 : shortest_wait({watching_queue ? queue_watch_ms : -1, pace_wait});
         // A lost connection is not polled again: it would report POLLHUP for ever.
-        pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {hung_up_ || wanted == 0 ? -1 : fd_, wanted, 0}};
-        if (poll(fds, 2, timeout) < 0) continue;  // EINTR
-        if (fds[0].revents & POLLIN) {
-            std::uint64_t count;
-            if (::read(wake_fd_, &count, sizeof count) < 0) continue;
-        }
+        const auto got = wake_.wait(socket_, read && !hung_up_, write && !hung_up_, timeout);
+        if (!got) continue;
         if (stopping_ || hung_up_) continue;
-        const short got = fds[1].revents;
-        if (got & (POLLIN | POLLHUP | POLLERR)) receive_from_server();
-        if ((got & POLLOUT) && !hung_up_) transmit_to_server();
+        if (got->readable) receive_from_server();
+        if (got->writable && !hung_up_) transmit_to_server();
         if (!hung_up_ && unacknowledged_) look_at_socket_queue();
     }
 }
@@ -365,55 +319,33 @@ std::optional<ErrorCode> NetworkDevice::connect_to_host() {
         return failure.code;
     }
     const Millis deadline = events_.now() + connect_limit;
-    int error = EHOSTUNREACH;
+    ErrorCode failure = ErrorCode::device_unavailable;
     for (const Endpoint& endpoint : endpoints) {
-        int fd = ::socket(endpoint.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            error = errno;
-            continue;
-        }
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) == 0) {
-            fd_ = fd;
-            return std::nullopt;
-        }
-        error = errno;
-        while (error == EINPROGRESS || error == EINTR) {
+        Socket socket = open_socket(endpoint, failure);
+        if (socket == no_socket) continue;
+        Connecting state = start_connect(socket, endpoint, failure);
+        while (state == Connecting::pending) {
             const Millis left = deadline - events_.now();
             if (left <= 0) {
-                error = ETIMEDOUT;
+                failure = connect_timed_out();
+                state = Connecting::failed;
                 break;
             }
-            pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {fd, POLLOUT, 0}};
-            if (poll(fds, 2, static_cast<int>(left)) < 0) continue;
+            const auto ready = wake_.wait(socket, false, true, static_cast<int>(left));
             if (stopping_) {
-                ::close(fd);
+                close_socket(socket);
                 return ErrorCode::device_unavailable;
             }
-            if (fds[0].revents & POLLIN) {
-                std::uint64_t count;
-                if (::read(wake_fd_, &count, sizeof count) < 0) continue;
-            }
-            if (fds[1].revents == 0) continue;
-            socklen_t length = sizeof error;
-            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+            if (!ready || (!ready->readable && !ready->writable)) continue;
+            state = finish_connect(socket, failure);
         }
-        if (error == 0) {
-            fd_ = fd;
+        if (state == Connecting::done) {
+            socket_ = socket;
             return std::nullopt;
         }
-        ::close(fd);
+        close_socket(socket);
     }
-    return connect_failure(error);
-}
-
-void NetworkDevice::set_socket_options() {
-    // Serial bytes go as soon as they are written, not when a segment is full.
-    set_option(fd_, IPPROTO_TCP, TCP_NODELAY, 1);
-    set_option(fd_, SOL_SOCKET, SO_KEEPALIVE, 1);
-    set_option(fd_, IPPROTO_TCP, TCP_KEEPIDLE, keepalive_idle_s);
-    set_option(fd_, IPPROTO_TCP, TCP_KEEPINTVL, keepalive_interval_s);
-    set_option(fd_, IPPROTO_TCP, TCP_KEEPCNT, keepalive_probes);
-    set_option(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(user_timeout_ms));
+    return failure;
 }
 
 void NetworkDevice::receive_from_server() {
@@ -425,8 +357,8 @@ void NetworkDevice::receive_from_server() {
         clears = clears_;
     }
     if (room.second == 0) return;  // full: the thread does not ask for more then
-    ssize_t count = ::recv(fd_, room.first, room.second, MSG_DONTWAIT);
-    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+    const long count = recv_bytes(socket_, room.first, room.second);
+    if (count == 0 || count == socket_lost) {
         hang_up();  // the server closed, or the connection was reset or timed out
         return;
     }
@@ -486,7 +418,7 @@ void NetworkDevice::transmit_to_server() {
         if (!telnet()) {
             // The bytes go as they are, straight from the ring: only this
             // thread takes from it, the program only adds behind.
-            ssize_t written = ::send(fd_, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            const long written = send_bytes(socket_, chunk.data(), chunk.size());
             if (!sent_well(written)) return;
             bool waited_on;
             {
@@ -508,19 +440,18 @@ void NetworkDevice::transmit_to_server() {
         }
         if (waited_on) events_.notify();
     }
-    ssize_t written = ::send(fd_, outbox_.data() + outbox_sent_, outbox_.size() - outbox_sent_,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    const long written = send_bytes(socket_, outbox_.data() + outbox_sent_, outbox_.size() - outbox_sent_);
     if (!sent_well(written)) return;
     outbox_sent_ += static_cast<std::size_t>(written);
 }
 
 // False when nothing went: the connection full, or lost.
-bool NetworkDevice::sent_well(ssize_t count) {
+bool NetworkDevice::sent_well(long count) {
     if (count >= 0) {
         unacknowledged_ = true;
         return true;
     }
-    if (errno != EAGAIN && errno != EINTR) hang_up();
+    if (count == socket_lost) hang_up();
     return false;
 }
 
@@ -533,14 +464,13 @@ void NetworkDevice::look_at_socket_queue() {
         auto rings = rings_.hold();
         if (started_ && !rings.transmit().empty() && !held()) return;
     }
-    int queued = 0;
-    if (ioctl(fd_, SIOCOUTQ, &queued) != 0) queued = 0;
+    const std::size_t queued = unacknowledged_bytes(socket_);
     unacknowledged_ = queued > 0;
     bool emptied;
     {
         auto rings = rings_.hold();
-        if (in_flight_ == static_cast<std::size_t>(queued)) return;
-        in_flight_ = static_cast<std::size_t>(queued);
+        if (in_flight_ == queued) return;
+        in_flight_ = queued;
         emptied = in_flight_ == 0 && rings.transmit().empty();
     }
     if (emptied) events_.notify();
@@ -549,4 +479,11 @@ void NetworkDevice::look_at_socket_queue() {
 void NetworkDevice::hang_up() {
     hung_up_ = true;
     events_.notify();
+}
+
+std::unique_ptr<SerialDevice> network_port(std::string_view name, Events& events, Keyboard& keyboard,
+                                           HostResolver& resolver) {
+    auto address = network_address(name);
+    if (!address) return nullptr;
+    return std::make_unique<NetworkDevice>(*address, events, keyboard, resolver);
 }

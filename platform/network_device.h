@@ -25,6 +25,7 @@
 #include "platform/line_pace.h"
 #include "platform/network_address.h"
 #include "platform/serial_device.h"
+#include "platform/socket.h"
 #include "platform/telnet_codec.h"
 
 class NetworkDevice : public SerialDevice {
@@ -80,10 +81,9 @@ private:
     // The I/O thread.
     void run();
     std::optional<ErrorCode> connect_to_host();
-    void set_socket_options();
     void receive_from_server();
     void transmit_to_server();
-    bool sent_well(ssize_t count);
+    bool sent_well(long count);
     void look_at_socket_queue();
     void hang_up();
 
@@ -92,8 +92,8 @@ private:
     Keyboard& keyboard_;
     HostResolver& resolver_;
     LineSettings settings_;
-    int fd_ = -1;  // the I/O thread's while it runs
-    int wake_fd_ = -1;
+    Socket socket_ = no_socket;  // the I/O thread's while it runs
+    SocketWake wake_;
     std::thread thread_;
     std::atomic<bool> stopping_ = false;
     std::atomic<bool> hung_up_ = false;
@@ -122,3 +122,8 @@ private:
     std::size_t in_flight_ = 0;  // taken from the ring, not yet acknowledged by the server
     LinePace pace_;              // what the server's line takes (rfc2217:// only)
 };
+
+// The network port a port's name stands for; nothing when the name is a
+// device of the machine.
+std::unique_ptr<SerialDevice> network_port(std::string_view name, Events& events, Keyboard& keyboard,
+                                           HostResolver& resolver);

@@ -13,7 +13,6 @@ std::string com_device_path(int port) {
 
 std::unique_ptr<SerialDevice> PosixSerialPorts::device_for(int port) {
     std::string name = com_device_path(port);
-    if (auto address = network_address(name))
-        return std::make_unique<NetworkDevice>(*address, events_, keyboard_, resolver_);
+    if (auto device = network_port(name, events_, keyboard_, resolver_)) return device;
     return std::make_unique<TtyDevice>(std::move(name), events_);
 }

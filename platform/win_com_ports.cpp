@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/network_device.h"
 
 std::string com_path_for(std::string name) {
     const bool bare = name.size() > 3 && std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&
@@ -18,4 +19,8 @@ std::string com_device_path(int port) {
     return port == 1 ? "\\\\.\\COM1" : "\\\\.\\COM2";
 }
 
-std::unique_ptr<SerialDevice> ComPorts::device_for(int port) { return com_device(com_device_path(port), events_); }
+std::unique_ptr<SerialDevice> ComPorts::device_for(int port) {
+    std::string path = com_device_path(port);
+    if (auto device = network_port(path, events_, keyboard_, resolver_)) return device;
+    return com_device(std::move(path), events_);
+}

@@ -1,19 +1,25 @@
 #pragma once
 // COM1 and COM2 on Windows: the ports of those names, or the port that
-// NAVETTE_COM1 / NAVETTE_COM2 names ("COM7", or a device path).
+// NAVETTE_COM1 / NAVETTE_COM2 names ("COM7", a device path, or a port on the
+// network, "rfc2217://HOST:PORT" or "tcp://HOST:PORT").
 #include <memory>
 #include <string>
 
 #include "platform/events.h"
+#include "platform/keyboard.h"
+#include "platform/network_address.h"
 #include "platform/serial_device.h"
 
 class ComPorts : public SerialPorts {
 public:
-    explicit ComPorts(Events& events) : events_(events) {}
+    // The keyboard ends the waits of a network port's opening.
+    ComPorts(Events& events, Keyboard& keyboard) : events_(events), keyboard_(keyboard) {}
     std::unique_ptr<SerialDevice> device_for(int port) override;
 
 private:
     Events& events_;
+    Keyboard& keyboard_;
+    SystemResolver resolver_;
 };
 
 // A port by its device path (\\.\COM1), as a SerialDevice. An I/O thread owns

@@ -1,21 +1,34 @@
 #include "tests/support/telnet_peer.h"
 
-#include <arpa/inet.h>
 #include <chrono>
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 namespace {
+
+#ifdef _WIN32
+constexpr int MSG_NOSIGNAL = 0;
+constexpr int SHUT_RDWR = SD_BOTH;
+using Length = int;
+#else
+using Length = std::size_t;
+#endif
+// The system's own type for a socket.
+auto native(Socket socket) { return static_cast<decltype(::socket(AF_INET, SOCK_STREAM, 0))>(socket); }
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 constexpr auto patience = 5s;
 
-void send_all(int fd, std::string_view bytes) {
+void send_all(Socket socket, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        auto sent = ::send(native(socket), bytes.data(), static_cast<Length>(bytes.size()), MSG_NOSIGNAL);
         if (sent <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
@@ -30,25 +43,27 @@ std::string command(unsigned char code, std::string_view value) {
 }  // namespace
 
 TelnetPeer::TelnetPeer(Behaviour behaviour) : behaviour_(behaviour) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // First: on Windows, it starts the sockets.
+    const bool can_stop = !stop_.open();
+    listener_ = static_cast<Socket>(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 4);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    ::bind(native(listener_), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(native(listener_), 4);
+    ::getsockname(native(listener_), reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    if (::pipe(stop_) != 0) return;
+    if (!can_stop) return;
     thread_ = std::thread(&TelnetPeer::serve, this);
 }
 
 TelnetPeer::~TelnetPeer() {
-    if (stop_[1] >= 0) ::close(stop_[1]);
+    stopping_ = true;
+    stop_.set();
     if (thread_.joinable()) thread_.join();
-    if (stop_[0] >= 0) ::close(stop_[0]);
-    if (client_ >= 0) ::close(client_);
-    ::close(listener_);
+    if (client_ != no_socket) close_socket(client_);
+    close_socket(listener_);
 }
 
 std::string TelnetPeer::name() const {
@@ -56,10 +71,10 @@ std::string TelnetPeer::name() const {
 }
 
 void TelnetPeer::serve() {
-    pollfd wait_accept[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    if (::poll(wait_accept, 2, -1) <= 0 || !(wait_accept[0].revents & POLLIN)) return;
-    int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) return;
+    const auto incoming = stop_.wait(listener_, true, false, -1);
+    if (stopping_ || !incoming || !incoming->readable) return;
+    const auto client = static_cast<Socket>(::accept(native(listener_), nullptr, nullptr));
+    if (client == no_socket) return;
     {
         std::lock_guard lock(mutex_);
         client_ = client;
@@ -67,7 +82,7 @@ void TelnetPeer::serve() {
     if (behaviour_.close_at_once) {
         if (behaviour_.telnet) send_raw("\xff\xfb\x03\xff\xfd\x03\xff\xfd\x00\xff\xfb\x00\xff\xfd\x2c"s);
         send_raw("Port already in use\r\n");
-        ::shutdown(client, SHUT_RDWR);
+        ::shutdown(native(client), SHUT_RDWR);
         return;
     }
     if (behaviour_.telnet && behaviour_.negotiate) {
@@ -77,9 +92,11 @@ void TelnetPeer::serve() {
     }
     char block[4096];
     for (;;) {
-        pollfd fds[2] = {{client, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) <= 0 || (fds[1].revents & (POLLIN | POLLHUP))) return;
-        ssize_t got = ::recv(client, block, sizeof block, 0);
+        const auto ready = stop_.wait(client, true, false, -1);
+        if (stopping_) return;
+        if (!ready || !ready->readable) continue;
+        const long got = recv_bytes(client, block, sizeof block);
+        if (got == socket_busy) continue;
         std::vector<ComPortNotice> commands;
         {
             std::lock_guard lock(mutex_);
@@ -163,17 +180,17 @@ void TelnetPeer::send_data(std::string_view bytes) {
 }
 
 void TelnetPeer::send_raw(std::string_view bytes) {
-    int client;
+    Socket client;
     {
         std::lock_guard lock(mutex_);
         client = client_;
     }
-    if (client >= 0) send_all(client, bytes);
+    if (client != no_socket) send_all(client, bytes);
 }
 
 void TelnetPeer::notify_modem(unsigned char state) { send_raw(command(107, std::string(1, static_cast<char>(state)))); }
 
 void TelnetPeer::drop() {
     std::lock_guard lock(mutex_);
-    if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
+    if (client_ != no_socket) ::shutdown(native(client_), SHUT_RDWR);
 }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/socket.h"
 #include "platform/telnet_codec.h"
 
 class TelnetPeer {
@@ -65,10 +66,11 @@ private:
     void on_commands(const std::vector<ComPortNotice>& commands);
 
     Behaviour behaviour_;
-    int listener_ = -1;
+    Socket listener_ = no_socket;
     unsigned port_ = 0;
-    int client_ = -1;
-    int stop_[2] = {-1, -1};
+    Socket client_ = no_socket;
+    SocketWake stop_;
+    std::atomic<bool> stopping_ = false;
     std::thread thread_;
 
     mutable std::mutex mutex_;

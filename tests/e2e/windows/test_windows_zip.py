@@ -11,7 +11,7 @@ import zipfile
 ZIP = os.environ.get("NAVETTE_ZIP", "")
 OBJDUMP = os.environ.get("NAVETTE_OBJDUMP", "")
 # DLLs that every Windows has.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winspool.drv"}
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winspool.drv", "ws2_32.dll"}
 
 
 @unittest.skipUnless(ZIP, "NAVETTE_ZIP names the zip of a Windows build")

@@ -82,7 +82,7 @@ protected:
     std::optional<OtherProgram> peer;
     Keyboard keyboard;
     ConditionEvents events{test_limit};
-    ComPorts ports{events};
+    ComPorts ports{events, keyboard};
     SerialChannel channel{ports, events, keyboard};
 
     void SetUp() override {
